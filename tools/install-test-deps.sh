@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the test suite needs and this machine lacks.
+# As root it uses apt-get; otherwise it prints the command to run.
+set -euo pipefail
+
+# Each entry: "<check command>|<Debian package>".
+needs=(
+  "command -v cmake|cmake"
+  "command -v g++|g++"
+  "test -e /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 || ls /usr/lib/*/faketime/libfaketime.so.1|faketime"
+  "test -e /usr/include/gtest/gtest.h|libgtest-dev"
+  "python3 -c 'import pexpect' || /usr/bin/python3 -c 'import pexpect'|python3-pexpect"
+)
+
+missing=()
+for entry in "${needs[@]}"; do
+  check=${entry%|*}
+  package=${entry##*|}
+  bash -c "$check" >/dev/null 2>&1 || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "test dependencies: all present"
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "test dependencies: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}"
+else
+  echo "test dependencies missing; run:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
