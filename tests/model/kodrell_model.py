@@ -1,0 +1,243 @@
+"""An independent model of the Kodrell game, for the tests.
+
+The game strikes candidates with fixed lists of table sweeps per feedback
+pattern. This model instead scores every candidate directly (count the
+digits in place, count the shared digits) and keeps the ones whose score
+reads like the user's line. Both must print the same bytes.
+
+Under libfaketime with a frozen clock every call of the game's `guess`
+seeds the C library's generator with the same second, so every draw is the
+same `rand()` value; `draw_for_time` computes it from the C library itself.
+
+Public API: draw_for_time, play, honest_script, run_game.
+"""
+
+import ctypes
+import ctypes.util
+import datetime
+import glob
+import os
+import subprocess
+
+CODES = [str(n) for n in range(1000, 10000) if len(set(str(n))) == 4]
+
+RULES_TEXT = (
+    b"Welcome to the Kodrell solver. I solve your code in\n"
+    b"7 or less steps. Hold a 4 digit code not starting with\n"
+    b"0. Repeating numbers are not allowed.\n"
+    b"You have to give feedback to my guess\n"
+    b"a + means correct position correct number\n"
+    b"a - means wrong position correct number\n"
+    b"Possible feedback is as follows:\n"
+    b"[ ]\n[-]\n[--]\n[---]\n[----]\n[+]\n[++]\n[+++]\n"
+    b"[+-]\n[+--]\n[+---]\n[++-]\n[++--]\n[++++]\n"
+    b"\nGood luck!\n"
+    b"\n"
+)
+PROMPT = b"Make a feedback: "
+REJECTION = b"Please Enter a valid feedback\n"
+CLOSING = b"\nPress [Enter] to exit\n"
+TEN_TURN_CLOSING = b"\nPress [enter] to exit game..."
+LIAR = b"Computer: You liar! This is not possible. Rerun the program again and play legit\n"
+NO_CANDIDATE = b"Computer: There is no feasible solution\n"
+
+# Every answer one code of four different digits can draw from another,
+# pluses first. Three in place with the fourth held elsewhere is impossible.
+ANSWERS = ("", "-", "--", "---", "----", "+", "++", "+++",
+           "+-", "+--", "+---", "++-", "++--", "++++")
+
+
+def score(secret, guess):
+    """The feedback line `secret` draws from `guess`, counted directly."""
+    in_place = sum(1 for a, b in zip(secret, guess) if a == b)
+    shared = len(set(secret) & set(guess))
+    return "+" * in_place + "-" * (shared - in_place)
+
+
+def win_report(code, number):
+    return b"Computer: I found your code %s in %d guesses. Can you beat me?\n" % (
+        code.encode(), number)
+
+
+_libc = ctypes.CDLL(ctypes.util.find_library("c"))
+_libc.srand.argtypes = [ctypes.c_uint]
+_libc.rand.restype = ctypes.c_int
+
+
+def draw_for_time(t):
+    """The first rand() after srand(t), as the game seeds it (whole seconds)."""
+    _libc.srand(t & 0xFFFFFFFF)
+    return _libc.rand()
+
+
+class _Ended(Exception):
+    """The process ends (exit inside a turn, or return from main)."""
+
+
+class _Game:
+    def __init__(self, stdin, draw, first_guess_number):
+        self.data = bytes(stdin)
+        self.pos = 0
+        self.eof = False
+        self.fail = False
+        self.out = bytearray()
+        self.draw = draw
+        self.guess_count = first_guess_number
+        self.live = list(CODES)
+        self.current = "1023"
+        self.feedback = b"xxxx"
+
+    # --- standard input, as std::getline on std::cin and getchar share it ---
+
+    def getline(self):
+        if self.eof or self.fail:
+            # The sentry fails: the target string is left as it was.
+            self.fail = True
+            return
+        if self.pos >= len(self.data):
+            self.feedback = b""
+            self.eof = self.fail = True
+            return
+        end = self.data.find(b"\n", self.pos)
+        if end < 0:
+            self.feedback = self.data[self.pos:]
+            self.pos = len(self.data)
+            self.eof = True
+        else:
+            self.feedback = self.data[self.pos:end]
+            self.pos = end + 1
+
+    def getchar(self):
+        if self.pos < len(self.data):
+            self.pos += 1
+
+    def closing_sequence(self):
+        self.out += CLOSING
+        self.getchar()
+        raise _Ended
+
+    # --- the turn ---
+
+    def guess(self):
+        n = self.guess_count
+        if n == 1:
+            self.current = CODES[self.draw % len(CODES)]
+            self.out += b"Computer: My 1. guess out of 4536 feasible solution is: %s\n" % (
+                self.current.encode())
+            self.guess_count += 1
+            return
+        count = len(self.live)
+        if count == 0:
+            self.out += NO_CANDIDATE
+            self.closing_sequence()
+        if count == 1:
+            self.out += win_report(self.live[0], n)
+            self.closing_sequence()
+        self.out += b"Computer: There is %d feasible solution left\n" % count
+        self.out += b"\nHere is a list of possible solutions: \n"
+        rows = [self.live[i:i + 15] for i in range(0, count, 15)]
+        self.out += b"\n".join("".join(c + "|" for c in row).encode() for row in rows)
+        if count % 15 == 0:
+            self.out += b"\n"
+        self.current = self.live[self.draw % count]
+        self.out += b"\nComputer: My %d. guess out of %d feasible solution is: %s\n" % (
+            n, count, self.current.encode())
+        self.guess_count += 1
+
+    def get_feedback(self):
+        while True:
+            self.out += PROMPT
+            self.getline()
+            if self.feedback.endswith(b"\r"):
+                self.feedback = self.feedback[:-1]
+            line = self.feedback
+            if len(line) <= 4 and (line == b"" or b"+" in line or b"-" in line):
+                return
+            self.out += REJECTION
+            if self.eof or self.fail:
+                self.closing_sequence()
+
+    def update(self):
+        try:
+            line = self.feedback.decode("ascii")
+        except UnicodeDecodeError:
+            line = None
+        if line == "++++":
+            self.guess_count -= 1
+            self.out += win_report(self.current, self.guess_count)
+            self.closing_sequence()
+        if line not in ANSWERS:
+            self.out += LIAR
+            self.closing_sequence()
+        self.live = [c for c in self.live if score(c, self.current) == line]
+
+    def run(self):
+        self.out += RULES_TEXT
+        try:
+            while self.guess_count <= 10:
+                self.guess()
+                self.get_feedback()
+                self.update()
+            self.out += TEN_TURN_CLOSING
+            self.getchar()
+        except _Ended:
+            pass
+        return bytes(self.out), 0
+
+
+def play(stdin, draw, first_guess_number=1):
+    """Expected (stdout, exit status) of the game fed `stdin`, which then
+    ends, when every rand() returns `draw` and guess_count starts at
+    `first_guess_number`."""
+    return _Game(stdin, draw, first_guess_number).run()
+
+
+def honest_script(secret, draw):
+    """What a user holding `secret` types: the true answer to every guess,
+    then one Enter for the final key press."""
+    lines = []
+    live = list(CODES)
+    for n in range(1, 11):
+        if n > 1 and len(live) <= 1:
+            break
+        guess = CODES[draw % len(CODES)] if n == 1 else live[draw % len(live)]
+        answer = score(secret, guess)
+        lines.append(answer)
+        if answer == "++++":
+            break
+        live = [c for c in live if score(c, guess) == answer]
+    return "".join(line + "\n" for line in lines).encode() + b"\n"
+
+
+def _faketime_library():
+    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1",
+                    "/usr/lib/faketime/libfaketime.so.1",
+                    "/usr/local/lib/faketime/libfaketime.so.1"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    raise FileNotFoundError("libfaketime.so.1 not found; install the faketime package")
+
+
+def faketime_env(t, base=None):
+    """Environment that freezes the clock at epoch second `t`."""
+    env = dict(os.environ if base is None else base)
+    stamp = datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
+    env["FAKETIME"] = stamp.strftime("%Y-%m-%d %H:%M:%S")  # absolute = stopped
+    env["TZ"] = "UTC"  # libfaketime reads that stamp as local time
+    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    preload = env.get("LD_PRELOAD", "")
+    env["LD_PRELOAD"] = _faketime_library() + (" " + preload if preload else "")
+    # An ASan build refuses to start when another library is preloaded first.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    return env
+
+
+def run_game(binary, stdin, t, timeout=10):
+    """Run `binary` with the clock frozen at `t`, fed `stdin`; return
+    (stdout, stderr, exit status)."""
+    proc = subprocess.run([binary], input=stdin, env=faketime_env(t),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout, check=False)
+    return proc.stdout, proc.stderr, proc.returncode
