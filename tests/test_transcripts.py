@@ -1,0 +1,209 @@
+"""Whole-game transcripts: the built game against the model, byte for byte.
+
+Usage: python3 test_transcripts.py PATH/TO/kodrell [unittest options]
+
+Every run freezes the clock with libfaketime, so every guess the game makes
+comes from one known rand() value and the model can replay the game exactly.
+"""
+
+import os
+import random
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
+import kodrell_model as model  # noqa: E402
+
+BINARY = None
+
+# Frozen clock seconds; each gives a different first guess and game path.
+TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
+
+
+def time_with_first_guess(code, start=1600000000):
+    """The first clock second from `start` on whose draw makes `code` guess 1."""
+    slot = model.CODES.index(code)
+    t = start
+    while model.draw_for_time(t) % len(model.CODES) != slot:
+        t += 1
+    return t
+
+
+class GameCase(unittest.TestCase):
+    def run_checked(self, stdin, t):
+        """Run the game; its stdout and status must equal the model's."""
+        out, err, status = model.run_game(BINARY, stdin, t)
+        expected_out, expected_status = model.play(stdin, model.draw_for_time(t))
+        self.assertEqual(err, b"")
+        self.assertEqual(out, expected_out)
+        self.assertEqual(status, expected_status)
+        return out
+
+
+class LiteralFacts(GameCase):
+    """Facts checked on the game alone, so that a misreading shared by the
+    model and the game still shows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.t1023 = time_with_first_guess("1023")
+
+    def run_game(self, stdin):
+        out, err, status = model.run_game(BINARY, stdin, self.t1023)
+        self.assertEqual((err, status), (b"", 0))
+        return out
+
+    def test_rules_text_and_first_guess(self):
+        out = self.run_game(b"++++\n\n")
+        self.assertTrue(out.startswith(
+            b"Welcome to the Kodrell solver. I solve your code in\n"
+            b"7 or less steps. Hold a 4 digit code not starting with\n"))
+        self.assertIn(b"[ ]\n[-]\n", out)
+        self.assertIn(b"[++++]\n\nGood luck!\n\n"
+                      b"Computer: My 1. guess out of 4536 feasible solution is: 1023\n"
+                      b"Make a feedback: ", out)
+        self.assertTrue(out.endswith(
+            b"Make a feedback: Computer: I found your code 1023 in 1 guesses. "
+            b"Can you beat me?\n\nPress [Enter] to exit\n"))
+
+    def test_codes_left_after_first_answer(self):
+        # (answer to 1023, codes left, their listing or None)
+        table = [
+            (b"", 360, None),
+            (b"++--", 5, b"1032|1203|1320|2013|3021|"),
+            (b"----", 6, b"2130|2301|2310|3102|3201|3210|"),
+            (b"+++", 24, None),
+        ]
+        for line, left, listing in table:
+            with self.subTest(line=line):
+                out = self.run_game(line + b"\n")
+                self.assertIn(b"Make a feedback: Computer: There is %d feasible solution left\n"
+                              b"\nHere is a list of possible solutions: \n" % left, out)
+                if listing is not None:
+                    codes = sorted(listing.decode().strip("|").split("|"))
+                    self.assertIn(("|".join(codes) + "|\nComputer: My 2. guess out of %d"
+                                   % left).encode(), out)
+
+    def test_contradicting_answers_leave_no_code(self):
+        # Two guesses share a digit only if the first answer allowed it; two
+        # empty answers leave at most two digits, too few for a code.
+        out = self.run_game(b"\n\n")
+        self.assertTrue(out.endswith(b"Computer: There is no feasible solution\n"
+                                     b"\nPress [Enter] to exit\n"))
+
+
+class HonestGames(GameCase):
+    def test_honest_games_end_with_the_secret(self):
+        rng = random.Random(2024)
+        secrets = ["1023", "9876", "5012", "4789"] + rng.sample(model.CODES, 6)
+        for t in TIMES:
+            draw = model.draw_for_time(t)
+            for secret in secrets + [model.CODES[draw % len(model.CODES)]]:
+                with self.subTest(t=t, secret=secret):
+                    out = self.run_checked(model.honest_script(secret, draw), t)
+                    self.assertIn(b"Computer: I found your code %s in " % secret.encode(), out)
+                    self.assertTrue(out.endswith(b"\nPress [Enter] to exit\n"))
+
+    def test_single_code_left_is_named(self):
+        # Answer "----" to 1023, then answer guess 2 as a code whose answer no
+        # other code left would give: one code stays and guess 3 names it.
+        t = time_with_first_guess("1023")
+        draw = model.draw_for_time(t)
+        left = [c for c in model.CODES if model.score(c, "1023") == "----"]
+        second = left[draw % len(left)]
+        answers = [model.score(c, second) for c in left]
+        target = next(c for c, a in zip(left, answers)
+                      if c != second and answers.count(a) == 1)
+        script = b"----\n" + model.score(target, second).encode() + b"\n\n"
+        out = self.run_checked(script, t)
+        self.assertTrue(out.endswith(
+            b"Computer: I found your code %s in 3 guesses. Can you beat me?\n"
+            b"\nPress [Enter] to exit\n" % target.encode()))
+
+
+class BadAnswers(GameCase):
+    def test_lies_end_the_game(self):
+        lies = [b"-+", b"+++-", b"+ ", b" +", b"+-+", b"-+-", b"x+", b"1-", b"++-+"]
+        t = TIMES[0]
+        honest_first = model.honest_script("5678", model.draw_for_time(t)).split(b"\n")[0]
+        for lie in lies:
+            for before in (b"", honest_first + b"\n"):
+                with self.subTest(lie=lie, before=before):
+                    out = self.run_checked(before + lie + b"\n\n", t)
+                    self.assertTrue(out.endswith(model.LIAR + b"\nPress [Enter] to exit\n"))
+
+    def test_rejected_lines_are_asked_again(self):
+        rejected = [b"+++++", b"++++ ", b"--- -", b"[ ]", b"xxxx", b" ", b"    ", b"abc",
+                    b"12345", b"\t"]
+        t = TIMES[1]
+        for line in rejected:
+            with self.subTest(line=line):
+                out = self.run_checked(line + b"\n" + line + b"\n++++\n\n", t)
+                self.assertEqual(out.count(model.REJECTION + model.PROMPT), 2)
+                self.assertEqual(out.count(b"guess out of"), 1)
+
+    def test_contradicting_answers_leave_no_code(self):
+        for t in TIMES:
+            with self.subTest(t=t):
+                out = self.run_checked(b"\n\n\n", t)
+                self.assertIn(model.NO_CANDIDATE, out)
+
+
+class EndOfInput(GameCase):
+    # What the game is fed before its input ends.
+    inputs = [
+        b"",              # nothing: every read is an empty line
+        b"--\n",          # after a complete line
+        b"-",             # in the middle of an accepted line
+        b"--\n+",         # in the middle of a later accepted line
+        b"xx",            # in the middle of a rejected line
+        b"--\nxxxxx",     # mid rejected line after an accepted one
+        b"xxxxx\n",       # after a complete rejected line
+        b"++++\n",        # before the key press
+        b"++++",          # the winning line itself unfinished
+    ]
+
+    def test_end_of_input(self):
+        for t in TIMES[:2]:
+            for stdin in self.inputs:
+                with self.subTest(t=t, stdin=stdin):
+                    out = self.run_checked(stdin, t)
+                    self.assertTrue(out.endswith(b"\nPress [Enter] to exit\n")
+                                    or out.endswith(model.TEN_TURN_CLOSING))
+
+    def test_rejected_line_at_end_of_input_closes(self):
+        out = self.run_checked(b"--\nxx", TIMES[2])
+        self.assertTrue(out.endswith(b"Make a feedback: " + model.REJECTION
+                                     + b"\nPress [Enter] to exit\n"))
+
+
+class CarriageReturns(GameCase):
+    def test_crlf_script_plays_like_lf(self):
+        for t in TIMES:
+            draw = model.draw_for_time(t)
+            script = model.honest_script("3947", draw)
+            with self.subTest(t=t):
+                lf, _, _ = model.run_game(BINARY, script, t)
+                crlf = self.run_checked(script.replace(b"\n", b"\r\n"), t)
+                self.assertEqual(crlf, lf)
+
+    def test_only_one_carriage_return_is_dropped(self):
+        t = TIMES[3]
+        table = [
+            b"\r\n\r\n\r\n",     # empty lines
+            b"+\r",              # input ends after the CR
+            b"+\r\r\n\n",        # the second CR stays: a lie
+            b"\r\r\r\r\r\n\n",   # five characters, one dropped: rejected
+            b"++++\r\n\r\n",
+        ]
+        for stdin in table:
+            with self.subTest(stdin=stdin):
+                self.run_checked(stdin, t)
+        self.assertIn(model.LIAR, self.run_checked(b"+\r\r\n\n", t))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_transcripts.py PATH/TO/kodrell [unittest options]")
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
