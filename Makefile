@@ -19,5 +19,11 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Debian package of the game and its manual page, written into $(BUILD)/;
+# needs dpkg-dev (dpkg-shlibdeps works out the Depends field).
+.PHONY: package
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)

@@ -10,6 +10,8 @@ needs=(
   "test -e /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 || ls /usr/lib/*/faketime/libfaketime.so.1|faketime"
   "test -e /usr/include/gtest/gtest.h|libgtest-dev"
   "python3 -c 'import pexpect' || /usr/bin/python3 -c 'import pexpect'|python3-pexpect"
+  "command -v groff|groff-base"
+  "command -v dpkg-shlibdeps|dpkg-dev"
 )
 
 missing=()
