@@ -28,6 +28,7 @@ gzip -dc "$out/root/usr/share/man/man6/kodrell.6.gz" | cmp -s "$page" - \
   || fail "usr/share/man/man6/kodrell.6.gz missing or not the page: $(dpkg-deb -c "$deb")"
 status=0
 game=$(printf '++++\n\n' | "$out/root/usr/bin/kodrell") || status=$?
-[ "$status" -eq 0 ] && grep -q 'in 1 guesses\. Can you beat me?$' <<<"$game" \
-  || fail "packaged game (status $status) printed:"$'\n'"$game"
+if [ "$status" -ne 0 ] || ! grep -q 'in 1 guesses\. Can you beat me?$' <<<"$game"; then
+  fail "packaged game (status $status) printed:"$'\n'"$game"
+fi
 echo "package OK"
