@@ -36,8 +36,8 @@ wide=$(groff "${pre[@]}" -man -Tascii -rLL=78n "$page" 2>/dev/null \
 th=$(grep -m1 '^\.TH ' "$page")
 [[ $th == *"\"Kodrell $version\""* ]] || fail "title line does not name version $version: $th"
 
-# Answers in the page's table (after the heading rule, up to .TE), as typed.
-page_answers=$(sed -n '/^\.TS/,/^\.TE/p' "$page" | sed -n '/^_$/,/^\.TE/{/;/p}' \
+# Answers in the page's table of answers (the rows below its heading), as typed.
+page_answers=$(sed -n '/^Answer;Meaning$/,/^\.TE/{/^Answer;/d;/;/p}' "$page" \
   | cut -d';' -f1 | sed 's/\\-/-/g; s/\\fI(empty)\\fP//')
 # Answers in the rules text: the bracketed lines, "[ ]" standing for the empty line.
 game_answers=$(printf '' | "$game" | sed -n 's/^\[\(.*\)\]$/\1/p' | sed 's/^ $//')
