@@ -86,6 +86,10 @@ std::vector<Dialogue> dialogues() {
          rules + announce(1, 4536, "1243") + announce(2, 2, "5678") +
              "Computer: I found your code 1234 in 3 guesses. Can you beat me?\n" + closing,
          End::named, "++--\n\n\n", 3, 2},
+        {"win miscounted", "1234",
+         rules + announce(1, 4536, "5678") + count_two + announce(2, 2, "1234") +
+             "Computer: I found your code 1234 in 3 guesses. Can you beat me?\n" + closing,
+         End::garbled, "\n++++\n\n", 3, 2},
         {"wrong code named", "1234",
          rules + announce(1, 4536, "1243") +
              "Computer: I found your code 1243 in 2 guesses. Can you beat me?\n" + closing,

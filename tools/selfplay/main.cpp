@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <poll.h>
@@ -106,7 +105,9 @@ Options parse(int argc, char **argv) {
         }
         const bool known = option == "--game" || option == "--secret" || option == "--sample" ||
                            option == "--jobs" || option == "--timeout" || option == "--csv";
-        if (!known) usage_error("unknown option '" + option + "'");
+        if (!known)
+            usage_error((option.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") +
+                        option + "'");
         if (!has_value) {
             if (i + 1 >= argc) usage_error(option + " needs a value");
             value = argv[++i];
@@ -464,16 +465,14 @@ void summarize(const Options &options, std::vector<Result> &results, double seco
     }
 }
 
-bool write_csv(std::ofstream &out, const std::vector<Result> &results) {
-    out << "secret,end,reported,guesses,seconds,named\n";
-    char seconds[32];
-    for (const Result &result : results) {
-        std::snprintf(seconds, sizeof seconds, "%.4f", result.seconds);
-        out << result.secret << ',' << selfplay::end_name(result.end) << ',' << result.reported
-            << ',' << result.guesses << ',' << seconds << ',' << result.named << '\n';
-    }
-    out.flush();
-    return static_cast<bool>(out);
+bool write_csv(std::FILE *out, const std::vector<Result> &results) {
+    std::fputs("secret,end,reported,guesses,seconds,named\n", out);
+    for (const Result &result : results)
+        std::fprintf(out, "%s,%s,%d,%d,%.4f,%s\n", result.secret.c_str(),
+                     selfplay::end_name(result.end), result.reported, result.guesses,
+                     result.seconds, result.named.c_str());
+    const bool failed = std::ferror(out) != 0;
+    return std::fclose(out) == 0 && !failed;
 }
 
 } // namespace
@@ -481,10 +480,12 @@ bool write_csv(std::ofstream &out, const std::vector<Result> &results) {
 int main(int argc, char **argv) {
     const Options options = parse(argc, argv);
     // Opened first, so that a bad path fails before the games are played.
-    std::ofstream csv;
+    // Close-on-exec: the games must not inherit it.
+    std::FILE *csv = nullptr;
     if (!options.csv.empty()) {
-        csv.open(options.csv);
-        if (!csv) usage_error("cannot write '" + options.csv + "'");
+        const int fd = open(options.csv.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) csv = fdopen(fd, "w");
+        if (csv == nullptr) usage_error("cannot write '" + options.csv + "': " + std::strerror(errno));
     }
     // A game that dies early must not take this program with it on a write.
     signal(SIGPIPE, SIG_IGN);
@@ -497,7 +498,7 @@ int main(int argc, char **argv) {
     int status = 0;
     for (const Result &result : results)
         if (!selfplay::solved(result.end)) status = 1;
-    if (csv.is_open() && !write_csv(csv, results)) {
+    if (csv != nullptr && !write_csv(csv, results)) {
         std::fprintf(stderr, "%s: cannot write %s\n", program, options.csv.c_str());
         status = 1;
     }

@@ -6,6 +6,7 @@ namespace selfplay {
 
 namespace {
 
+constexpr std::size_t max_line = 64 * 1024;
 constexpr std::string_view feedback_prompt = "Make a feedback: ";
 constexpr std::string_view ten_turn_prompt = "Press [enter] to exit game...";
 constexpr std::string_view closing_line = "Press [Enter] to exit";
@@ -129,7 +130,11 @@ std::string Player::take(std::string_view output) {
             continue;
         }
         const std::size_t newline = rest.find('\n');
-        if (newline == std::string_view::npos) break;
+        if (newline == std::string_view::npos) {
+            // No line of the game is this long; a flood must not eat memory.
+            if (rest.size() > max_line) garble("a line of over 64 KiB");
+            break;
+        }
         answer += take_line(std::string(rest.substr(0, newline)));
         at += newline + 1;
     }
@@ -176,8 +181,13 @@ std::string Player::take_line(const std::string &line) {
         }
         named_ = code;
         reported_ = reported;
+        // A win counts the guesses announced; naming the last code counts as one more.
+        const int expected = answered_win_ ? guesses_ : guesses_ + 1;
         if (code != secret_)
             finish(End::wrong_code);
+        else if (reported != expected)
+            garble("reported " + std::to_string(reported) + " guesses, expected " +
+                   std::to_string(expected));
         else
             finish(answered_win_ ? End::found : End::named);
         return "";
