@@ -183,8 +183,12 @@ void close_fd(int &fd) {
 bool start(Game &game, const std::string &path) {
     int input[2], output[2];
     // Close-on-exec keeps every other game's pipes out of this child.
-    if (pipe2(input, O_CLOEXEC) != 0) return false;
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        game.result.note = std::string("no pipe: ") + std::strerror(errno);
+        return false;
+    }
     if (pipe2(output, O_CLOEXEC) != 0) {
+        game.result.note = std::string("no pipe: ") + std::strerror(errno);
         close(input[0]);
         close(input[1]);
         return false;
@@ -257,7 +261,8 @@ void read_output(Game &game) {
     send_unsent(game);
 }
 
-void settle(Game &game, int status) {
+// `killed`: this program ended the game, for a timeout or a garbled dialogue.
+void settle(Game &game, int status, bool killed) {
     game.reaped = true;
     close_fd(game.to_game);
     close_fd(game.from_game);
@@ -266,8 +271,12 @@ void settle(Game &game, int status) {
     result.guesses = game.player.guesses();
     result.reported = game.player.reported();
     result.named = game.player.named();
-    if (result.end == End::timeout) return;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (killed) {
+        if (result.end != End::timeout) {
+            result.end = game.player.end();
+            result.note = game.player.trouble();
+        }
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         result.end = game.player.end();
         result.note = game.player.trouble();
         if (result.end == End::none) {
@@ -287,21 +296,21 @@ void kill_and_reap(Game &game) {
     int status = 0;
     while (waitpid(game.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    settle(game, status);
+    settle(game, status, true);
 }
 
 void try_reap(Game &game) {
     int status = 0;
     const pid_t pid = waitpid(game.pid, &status, WNOHANG);
-    if (pid == game.pid) settle(game, status);
+    if (pid == game.pid) settle(game, status, false);
 }
 
 class Progress {
 public:
-    Progress(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) != 0) {}
+    explicit Progress(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) != 0) {}
 
-    void update(std::size_t done, double elapsed, bool force = false) {
-        if (!shown_ || (!force && elapsed - last_ < 0.1)) return;
+    void update(std::size_t done, double elapsed) {
+        if (!shown_ || elapsed - last_ < 0.1) return;
         last_ = elapsed;
         const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
         const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
