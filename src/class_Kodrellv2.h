@@ -27,9 +27,10 @@ constexpr int code_count = 4536;
 constexpr const char *struck_marker = "xxxx";
 
 // Whole-string comparison with the struck marker, cheap enough to run on
-// every slot of every sweep (a length test and one four-byte compare).
+// every slot of every sweep (one four-byte compare and a length test). The
+// characters go first: a live code differs there and needs no second test.
 inline bool is_struck(const std::string &slot) {
-    return slot.size() == 4 && std::memcmp(slot.data(), struck_marker, 4) == 0;
+    return std::memcmp(slot.data(), struck_marker, 4) == 0 && slot.size() == 4;
 }
 
 // Every slot holds four characters, a code or the marker, so striking
@@ -152,6 +153,9 @@ using StrikeTest = bool (*)(const std::string &, const std::string &, unsigned);
 // loop: a visit costs the struck-marker check plus the test itself.
 inline void sweep_table(std::string (&table)[code_count], const std::string &guess,
                         StrikeTest test, unsigned at) {
+    // Most visits find a struck slot; unrolled, the loop's own counting
+    // stops weighing on each of them.
+#pragma GCC unroll 8
     for (std::string &slot : table)
         if (!is_struck(slot) && test(slot, guess, at)) strike(slot);
 }
