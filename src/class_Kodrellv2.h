@@ -295,7 +295,9 @@ public:
 
     void initialize_possibility_array() {
         for (unsigned i = 0; i < kodrell::code_count; ++i)
-            possibility_array[i] = kodrell::struck_marker;
+            // A moved-in temporary is a few stores; assigning the literal
+            // calls into the library for every slot.
+            possibility_array[i] = std::string(kodrell::struck_marker);
     }
 
     // Counts from 1023 to 9876 like an odometer and writes every number whose
