@@ -364,13 +364,23 @@ public:
 
         std::cout << "Computer: There is " << counter << " feasible solution left" << std::endl;
         std::cout << "\nHere is a list of possible solutions: " << std::endl;
+        // The listing goes out a line at a time: the same bytes and the same
+        // flushes as a write per code, for a fraction of the stream calls.
+        char line[15 * 5];
+        int used = 0;
         int counter3 = 0;
         for (const std::string &slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             ++counter3;
-            std::cout << slot << '|';
-            if (counter3 % 15 == 0) std::cout << std::endl;
+            std::memcpy(line + used, slot.data(), 4); // every slot holds four characters
+            line[used + 4] = '|';
+            used += 5;
+            if (counter3 % 15 == 0) {
+                std::cout.write(line, used) << std::endl;
+                used = 0;
+            }
         }
+        std::cout.write(line, used);
 
         const int indice = std::rand() % counter;
         const int temp = counter;
