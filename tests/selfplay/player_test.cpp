@@ -89,7 +89,7 @@ std::vector<Dialogue> dialogues() {
         {"win miscounted", "1234",
          rules + announce(1, 4536, "5678") + count_two + announce(2, 2, "1234") +
              "Computer: I found your code 1234 in 3 guesses. Can you beat me?\n" + closing,
-         End::garbled, "\n++++\n\n", 3, 2},
+         End::garbled, "\n++++\n", 3, 2},
         {"wrong code named", "1234",
          rules + announce(1, 4536, "1243") +
              "Computer: I found your code 1243 in 2 guesses. Can you beat me?\n" + closing,
@@ -114,14 +114,15 @@ std::vector<Dialogue> dialogues() {
          End::garbled, "\n", 0, 1},
         {"guess is no code", "1234", rules + announce(1, 4536, "xxxx"), End::garbled, "", 0, 0},
         {"closing without report", "1234", rules + announce(1, 4536, "5678") + closing,
-         End::garbled, "\n\n", 0, 1},
+         End::garbled, "\n", 0, 1},
     };
 }
 
 } // namespace
 
 // Every dialogue is fed whole and then one byte at a time: a prompt or a
-// report cut across two reads must read the same.
+// report cut across two reads must read the same. Once the dialogue is
+// garbled the user types nothing more.
 TEST(SelfplayPlayer, ReadsEveryEndOfAGame) {
     for (const Dialogue &d : dialogues()) {
         for (const bool bytewise : {false, true}) {

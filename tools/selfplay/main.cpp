@@ -247,7 +247,9 @@ void send_unsent(Game &game) {
 
 void read_output(Game &game) {
     char buffer[65536];
-    for (;;) {
+    // A bounded number of reads, so that a game that floods its output
+    // cannot hold up the others or the time limit.
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = read(game.from_game, buffer, sizeof buffer);
         if (n > 0) {
             game.unsent += game.player.take(std::string_view(buffer, static_cast<std::size_t>(n)));

@@ -104,6 +104,7 @@ void Player::garble(std::string why) {
 }
 
 std::string Player::take(std::string_view output) {
+    if (end_ == End::garbled) return ""; // the user has stopped listening
     pending_.append(output);
     std::string answer;
     std::size_t at = 0;
@@ -200,7 +201,7 @@ std::string Player::take_line(const std::string &line) {
         garble("the game rejected the feedback");
     } else if (line == closing_line) {
         if (end_ == End::none) garble("closing prompt without a report");
-        return "\n";
+        if (end_ != End::garbled) return "\n";
     }
     return "";
 }
