@@ -318,17 +318,18 @@ public:
                 }
                 ++index;
             }
-            if (digit1 == '9' && digit2 == '9' && digit3 == '9') {
-                digit1 = digit2 = digit3 = '0';
-                ++digit0;
-            } else if (digit2 == '9' && digit3 == '9') {
-                digit2 = digit3 = '0';
-                ++digit1;
-            } else if (digit3 == '9') {
+            // The last digit is looked at first: nine steps in ten end there.
+            if (digit3 != '9') {
+                ++digit3;
+            } else if (digit2 != '9') {
                 digit3 = '0';
                 ++digit2;
+            } else if (digit1 != '9') {
+                digit2 = digit3 = '0';
+                ++digit1;
             } else {
-                ++digit3;
+                digit1 = digit2 = digit3 = '0';
+                ++digit0;
             }
         }
     }
