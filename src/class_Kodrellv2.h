@@ -33,13 +33,11 @@ inline bool is_struck(const std::string &slot) {
     return std::memcmp(slot.data(), struck_marker, 4) == 0 && slot.size() == 4;
 }
 
-// Every slot holds four characters, a code or the marker, so striking
-// overwrites them in place instead of reallocating the string.
+// Every slot holds four characters from the set-up on, a code or the marker,
+// so striking overwrites them in place. There is no reassigning fallback: its
+// library call would cost every visit of a sweep a register set up for it.
 inline void strike(std::string &slot) {
-    if (slot.size() == 4)
-        std::memcpy(&slot[0], struck_marker, 4);
-    else
-        slot = struck_marker;
+    if (slot.size() == 4) std::memcpy(&slot[0], struck_marker, 4);
 }
 
 /* ======================= Closing sequence ============================== */
