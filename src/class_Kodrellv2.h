@@ -344,7 +344,10 @@ public:
             return;
         }
 
+        // These scans are unrolled like the sweeps: after the first turn
+        // most slots are struck, and each visit is only the marker check.
         int counter = 0;
+#pragma GCC unroll 8
         for (const std::string &slot : possibility_array)
             if (!kodrell::is_struck(slot)) ++counter;
 
@@ -368,6 +371,7 @@ public:
         char line[15 * 5];
         int used = 0;
         int counter3 = 0;
+#pragma GCC unroll 8
         for (const std::string &slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             ++counter3;
@@ -384,6 +388,7 @@ public:
         const int indice = std::rand() % counter;
         const int temp = counter;
         counter = 0;
+#pragma GCC unroll 8
         for (const std::string &slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             if (counter == indice) {
