@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build play test clean
+.PHONY: all build play test bench clean
 
 all: build
 
@@ -18,6 +18,13 @@ test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Instruction counts (callgrind) and peak memory of whole games under a frozen
+# clock, set against a hello-world (README, "Performance").
+bench:
+	bash bench/install-deps.sh
+	$(MAKE) build
+	python3 bench/bench.py $(BUILD)
 
 # Debian package of the game and its manual page, written into $(BUILD)/;
 # needs dpkg-dev (dpkg-shlibdeps works out the Depends field).

@@ -12,6 +12,7 @@ needs=(
   "python3 -c 'import pexpect' || /usr/bin/python3 -c 'import pexpect'|python3-pexpect"
   "command -v groff|groff-base"
   "command -v dpkg-shlibdeps|dpkg-dev"
+  "command -v valgrind|valgrind"
 )
 
 missing=()
