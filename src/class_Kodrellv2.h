@@ -9,6 +9,7 @@
 #ifndef CLASS_KODRELLV2_H
 #define CLASS_KODRELLV2_H
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,9 @@ namespace kodrell {
 
 // Four different digits, the first not 0: 9 * 9 * 8 * 7 codes.
 constexpr int code_count = 4536;
+
+// The candidate table as the solver object holds it.
+using Table = std::string[code_count]; // NOLINT(modernize-avoid-c-arrays): the table is a fixed array by design
 
 // A slot holding this text is out of play for the rest of the run.
 constexpr const char *struck_marker = "xxxx";
@@ -37,7 +41,7 @@ inline bool is_struck(const std::string &slot) {
 // so striking overwrites them in place. There is no reassigning fallback: its
 // library call would cost every visit of a sweep a register set up for it.
 inline void strike(std::string &slot) {
-    if (slot.size() == 4) std::memcpy(&slot[0], struck_marker, 4);
+    if (slot.size() == 4) std::memcpy(slot.data(), struck_marker, 4);
 }
 
 /* ======================= Closing sequence ============================== */
@@ -149,8 +153,7 @@ using StrikeTest = bool (*)(const std::string &, const std::string &, unsigned);
 
 // The test is fixed for the whole visit, so the compiler inlines it into the
 // loop: a visit costs the struck-marker check plus the test itself.
-inline void sweep_table(std::string (&table)[code_count], const std::string &guess,
-                        StrikeTest test, unsigned at) {
+inline void sweep_table(Table &table, const std::string &guess, StrikeTest test, unsigned at) {
     // Most visits find a struck slot; unrolled, the loop's own counting
     // stops weighing on each of them.
 #pragma GCC unroll 8
@@ -158,8 +161,7 @@ inline void sweep_table(std::string (&table)[code_count], const std::string &gue
         if (!is_struck(slot) && test(slot, guess, at)) strike(slot);
 }
 
-inline void run_sweep(std::string (&table)[code_count], const std::string &guess,
-                      const Sweep &sweep) {
+inline void run_sweep(Table &table, const std::string &guess, const Sweep &sweep) {
     const unsigned at = position_mask(sweep.at);
     switch (sweep.test) {
     case Test::held:          sweep_table(table, guess, held_all, at); break;
@@ -175,8 +177,7 @@ inline void run_sweep(std::string (&table)[code_count], const std::string &guess
     }
 }
 
-inline void run_sweeps(std::string (&table)[code_count], const std::string &guess,
-                       const Sweep *sweeps) {
+inline void run_sweeps(Table &table, const std::string &guess, const Sweep *sweeps) {
     for (; sweeps->test != Test::end; ++sweeps) run_sweep(table, guess, *sweeps);
 }
 
@@ -185,7 +186,7 @@ inline void run_sweeps(std::string (&table)[code_count], const std::string &gues
 // A family leaves live only the codes that hold exactly as many guess digits
 // as its name says.
 struct Family {
-    Sweep sweeps[13];
+    Sweep sweeps[13]; // NOLINT(modernize-avoid-c-arrays): a constexpr list walked by pointer to its end marker
 };
 
 constexpr Family none_shared = {{{Test::any_held, "0123"}, {Test::end, ""}}};
@@ -217,10 +218,10 @@ constexpr Family four_shared = {{{Test::any_missing, "0123"}, {Test::end, ""}}};
 struct Pattern {
     const char *text;
     const Family *family;
-    Sweep positions[10];
+    Sweep positions[10]; // NOLINT(modernize-avoid-c-arrays): a constexpr list walked by pointer to its end marker
 };
 
-constexpr Pattern eliminating_patterns[] = {
+constexpr std::array<Pattern, 13> eliminating_patterns = {{
     {"-", &one_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
     {"--", &two_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
     {"---", &three_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
@@ -263,7 +264,7 @@ constexpr Pattern eliminating_patterns[] = {
         {Test::only_in_place, "0"}, {Test::only_in_place, "1"},
         {Test::only_in_place, "2"}, {Test::only_in_place, "3"},
         {Test::end, ""}}},
-};
+}};
 
 constexpr const char *winning_feedback = "++++";
 
@@ -273,13 +274,15 @@ constexpr const char *winning_feedback = "++++";
 
 class Kodrell {
     std::string Guess;                                    // the current guess
-    std::string possibility_array[kodrell::code_count];   // the candidate table
+    std::string possibility_array[kodrell::code_count];   // the candidate table NOLINT(modernize-avoid-c-arrays): a fixed array by design
     std::string feedback;                                 // the line read last
 
 public:
     static int guess_count;                               // number of the next guess
 
     Kodrell() {
+        // Set in the body, in this order: the members start out empty.
+        // cppcheck-suppress useInitializationList
         Guess = "1023";
         initialize_possibility_array();
         fill_possibility_array();
@@ -287,21 +290,24 @@ public:
         print_welcome_message();
     }
 
-    ~Kodrell() {}
+    ~Kodrell() = default;
 
     /* ---------------------------- the table ----------------------------- */
 
     void initialize_possibility_array() {
-        for (unsigned i = 0; i < kodrell::code_count; ++i)
+        for (std::string &slot : possibility_array)
             // A moved-in temporary is a few stores; assigning the literal
             // calls into the library for every slot.
-            possibility_array[i] = std::string(kodrell::struck_marker);
+            slot = std::string(kodrell::struck_marker);
     }
 
     // Counts from 1023 to 9876 like an odometer and writes every number whose
     // four digits differ, so slot n holds the code of rank n.
     void fill_possibility_array() {
-        char digit0 = '1', digit1 = '0', digit2 = '2', digit3 = '3';
+        char digit0 = '1';
+        char digit1 = '0';
+        char digit2 = '2';
+        char digit3 = '3';
         unsigned index = 0;
         while (!(digit0 == '9' && digit1 == '8' && digit2 == '7' && digit3 == '7')) {
             const bool temp = digit0 != digit1 && digit0 != digit2 && digit0 != digit3 &&
@@ -349,6 +355,7 @@ public:
         int counter = 0;
 #pragma GCC unroll 8
         for (const std::string &slot : possibility_array)
+            // cppcheck-suppress useStlAlgorithm ; a plain loop, for the unroll pragma above
             if (!kodrell::is_struck(slot)) ++counter;
 
         if (counter == 0) {
@@ -368,22 +375,22 @@ public:
         std::cout << "\nHere is a list of possible solutions: " << std::endl;
         // The listing goes out a line at a time: the same bytes and the same
         // flushes as a write per code, for a fraction of the stream calls.
-        char line[15 * 5];
+        std::array<char, 75> line; // fifteen codes of five characters
         int used = 0;
         int counter3 = 0;
 #pragma GCC unroll 8
         for (const std::string &slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             ++counter3;
-            std::memcpy(line + used, slot.data(), 4); // every slot holds four characters
+            std::memcpy(line.data() + used, slot.data(), 4); // every slot holds four characters
             line[used + 4] = '|';
             used += 5;
             if (counter3 % 15 == 0) {
-                std::cout.write(line, used) << std::endl;
+                std::cout.write(line.data(), used) << std::endl;
                 used = 0;
             }
         }
-        std::cout.write(line, used);
+        std::cout.write(line.data(), used);
 
         const int indice = std::rand() % counter;
         const int temp = counter;
@@ -406,7 +413,7 @@ public:
     // The acceptance rule: at most four characters, and either empty or
     // holding a '+' or a '-'. Which of the fourteen answers it is, if any,
     // is for update() to judge.
-    const std::string get_feedback() {
+    const std::string get_feedback() { // NOLINT(readability-const-return-type): the operation's declared shape
         for (;;) {
             std::cout << "Make a feedback: ";
             std::getline(std::cin, feedback);
@@ -423,7 +430,8 @@ public:
     /* --------------------------- elimination ---------------------------- */
 
     // Matches the stored line, not the argument: both hold the same text.
-    void update([[maybe_unused]] const std::string User_feedback) {
+    // cppcheck-suppress passedByValue ; the operation's declared shape
+    void update([[maybe_unused]] const std::string User_feedback) { // NOLINT(performance-unnecessary-value-param): declared shape
         for (const kodrell::Pattern &pattern : kodrell::eliminating_patterns) {
             if (feedback != pattern.text) continue;
             kodrell::run_sweeps(possibility_array, Guess, pattern.family->sweeps);
@@ -444,8 +452,8 @@ public:
 
     /* ----------------------------- rules text --------------------------- */
 
-    void print_welcome_message() {
-        static const char *const pieces[] = {
+    void print_welcome_message() { // NOLINT(readability-convert-member-functions-to-static): a member operation of the class
+        static constexpr std::array pieces = {
             "Welcome to the Kodrell solver. I solve your code in\n",
             "7 or less steps. Hold a 4 digit code not starting with\n",
             "0. Repeating numbers are not allowed.\n",
