@@ -32,5 +32,13 @@ bench:
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
+# fails. `make test` runs the same check as the test `lint`.
+.PHONY: lint
+lint:
+	bash tools/install-test-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	bash tests/lint.sh . $(BUILD)
+
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,8 @@ needs=(
   "command -v groff|groff-base"
   "command -v dpkg-shlibdeps|dpkg-dev"
   "command -v valgrind|valgrind"
+  "command -v clang-tidy|clang-tidy"
+  "command -v cppcheck|cppcheck"
 )
 
 missing=()
