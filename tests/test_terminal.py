@@ -20,14 +20,6 @@ T = 1234567890
 CLOSING_ON_SCREEN = "\r\n\r\nPress [Enter] to exit\r\n"
 
 
-def time_with_first_guess(code, start=1600000000):
-    slot = model.CODES.index(code)
-    t = start
-    while model.draw_for_time(t) % len(model.CODES) != slot:
-        t += 1
-    return t
-
-
 class Terminal(unittest.TestCase):
     def start(self, t=T):
         child = pexpect.spawn(BINARY, env=model.faketime_env(t), timeout=10,
@@ -94,17 +86,11 @@ class Terminal(unittest.TestCase):
     def test_single_code_left(self):
         # 1023 answered "----" leaves its six rearrangements that move every
         # digit; answer guess 2 so that one of them alone fits.
-        t = time_with_first_guess("1023")
-        draw = model.draw_for_time(t)
-        left = [c for c in model.CODES if model.score(c, "1023") == "----"]
-        second = left[draw % len(left)]
-        answers = [model.score(c, second) for c in left]
-        target = next(c for c, a in zip(left, answers)
-                      if c != second and answers.count(a) == 1)
+        t, second, target, answer = model.single_code_left_game()
         child = self.start(t)
         self.answer(child, "----")
         child.expect_exact("Computer: My 2. guess out of 6 feasible solution is: " + second)
-        self.answer(child, answers[left.index(target)])
+        self.answer(child, answer)
         child.expect_exact("Computer: I found your code %s in 3 guesses. Can you beat me?"
                            % target)
         self.expect_wait_then_enter(child)

@@ -20,15 +20,6 @@ BINARY = None
 TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
 
 
-def time_with_first_guess(code, start=1600000000):
-    """The first clock second from `start` on whose draw makes `code` guess 1."""
-    slot = model.CODES.index(code)
-    t = start
-    while model.draw_for_time(t) % len(model.CODES) != slot:
-        t += 1
-    return t
-
-
 class GameCase(unittest.TestCase):
     def run_checked(self, stdin, t):
         """Run the game; its stdout and status must equal the model's."""
@@ -46,7 +37,7 @@ class LiteralFacts(GameCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.t1023 = time_with_first_guess("1023")
+        cls.t1023 = model.time_with_first_guess("1023")
 
     def run_game(self, stdin):
         out, err, status = model.run_game(BINARY, stdin, self.t1023)
@@ -107,14 +98,8 @@ class HonestGames(GameCase):
     def test_single_code_left_is_named(self):
         # Answer "----" to 1023, then answer guess 2 as a code whose answer no
         # other code left would give: one code stays and guess 3 names it.
-        t = time_with_first_guess("1023")
-        draw = model.draw_for_time(t)
-        left = [c for c in model.CODES if model.score(c, "1023") == "----"]
-        second = left[draw % len(left)]
-        answers = [model.score(c, second) for c in left]
-        target = next(c for c, a in zip(left, answers)
-                      if c != second and answers.count(a) == 1)
-        script = b"----\n" + model.score(target, second).encode() + b"\n\n"
+        t, _, target, answer = model.single_code_left_game()
+        script = b"----\n" + answer.encode() + b"\n\n"
         out = self.run_checked(script, t)
         self.assertTrue(out.endswith(
             b"Computer: I found your code %s in 3 guesses. Can you beat me?\n"

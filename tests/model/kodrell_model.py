@@ -9,7 +9,8 @@ Under libfaketime with a frozen clock every call of the game's `guess`
 seeds the C library's generator with the same second, so every draw is the
 same `rand()` value; `draw_for_time` computes it from the C library itself.
 
-Public API: draw_for_time, play, honest_script, run_game.
+Public API: draw_for_time, play, honest_script, run_game, and the test
+helpers time_with_first_guess and single_code_left_game.
 """
 
 import ctypes
@@ -207,6 +208,30 @@ def honest_script(secret, draw):
             break
         live = [c for c in live if score(c, guess) == answer]
     return "".join(line + "\n" for line in lines).encode() + b"\n"
+
+
+def time_with_first_guess(code, start=1600000000):
+    """The first clock second from `start` on whose draw makes `code` guess 1."""
+    slot = CODES.index(code)
+    t = start
+    while draw_for_time(t) % len(CODES) != slot:
+        t += 1
+    return t
+
+
+def single_code_left_game():
+    """A game in which guess 3 names the one code left: the clock second that
+    makes 1023 guess 1, the second guess after "----", and a code whose answer
+    to that guess no other code left would give. Returns (t, second, target,
+    answer to the second guess)."""
+    t = time_with_first_guess("1023")
+    draw = draw_for_time(t)
+    left = [c for c in CODES if score(c, "1023") == "----"]
+    second = left[draw % len(left)]
+    answers = [score(c, second) for c in left]
+    target = next(c for c, a in zip(left, answers)
+                  if c != second and answers.count(a) == 1)
+    return t, second, target, score(target, second)
 
 
 def _faketime_library():
