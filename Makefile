@@ -14,7 +14,7 @@ play: build
 	./$(BUILD)/kodrell
 
 test:
-	bash tools/install-test-deps.sh
+	bash tools/install-deps.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -22,7 +22,7 @@ test:
 # Instruction counts (callgrind) and peak memory of whole games under a frozen
 # clock, set against a hello-world (README, "Performance").
 bench:
-	bash bench/install-deps.sh
+	bash tools/install-deps.sh
 	$(MAKE) build
 	python3 bench/bench.py $(BUILD)
 
@@ -36,7 +36,7 @@ package: build
 # fails. `make test` runs the same check as the test `lint`.
 .PHONY: lint
 lint:
-	bash tools/install-test-deps.sh
+	bash tools/install-deps.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	bash tests/lint.sh . $(BUILD)
 

@@ -13,7 +13,7 @@ build=${2:?usage: lint.sh SOURCE_DIR BUILD_DIR}
 
 for tool in clang-tidy cppcheck; do
     if ! command -v "$tool" >/dev/null; then
-        echo "lint: $tool not installed (bash tools/install-test-deps.sh); skipped" >&2
+        echo "lint: $tool not installed (bash tools/install-deps.sh); skipped" >&2
         exit 77
     fi
 done

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the test suite needs and this machine lacks.
+# Installs what the test suite and the benchmark need and this machine lacks.
 # As root it uses apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
@@ -13,6 +13,7 @@ needs=(
   "command -v groff|groff-base"
   "command -v dpkg-shlibdeps|dpkg-dev"
   "command -v valgrind|valgrind"
+  "test -x /usr/bin/time|time"
   "command -v clang-tidy|clang-tidy"
   "command -v cppcheck|cppcheck"
 )
@@ -25,17 +26,17 @@ for entry in "${needs[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "test dependencies: all present"
+  echo "dependencies: all present"
   exit 0
 fi
 
 if [ "$(id -u)" -eq 0 ]; then
-  echo "test dependencies: installing ${missing[*]}"
+  echo "dependencies: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 else
-  echo "test dependencies missing; run:" >&2
+  echo "dependencies missing; run:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
