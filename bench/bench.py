@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Counts what a game of Kodrell costs and prints one table.
 
-Usage: bench/bench.py BUILD_DIR            the whole table
-       bench/bench.py --worst-turn BUILD_DIR   only the worst turn's target
+Usage: bench/bench.py [--sample N] BUILD_DIR   the whole table
+       bench/bench.py --worst-turn BUILD_DIR    only the worst turn's target
+
+--sample N (default 45, 0 to leave out) adds a row for honest games against N
+secrets spread evenly over all 4536: how many stay within the whole-game
+target, and their median and largest cost. It is context, not a target.
 
 BUILD_DIR holds the built `kodrell` and `bench/kodrell-hello`. Every run happens
 under one frozen clock (libfaketime), so the game seeds the same numbers and
@@ -26,6 +30,8 @@ FROZEN_TIME = "2026-01-01 00:00:00"
 # Fixed secrets for the honest games: spread over the table, none of them
 # the first guess under the frozen clock.
 SECRETS = ["1234", "3079", "5186", "7402", "9876"]
+DEFAULT_SAMPLE = 45
+ALL_CODES = [str(n) for n in range(1000, 10000) if len(set(str(n))) == 4]
 
 WORST_TURN_MAX = 2_000_000      # instructions
 GAME_MAX_RATIO = 2.5            # whole honest game against the floor
@@ -168,8 +174,12 @@ def main():
     only_worst_turn = args[:1] == ["--worst-turn"]
     if only_worst_turn:
         args = args[1:]
+    sample = DEFAULT_SAMPLE
+    if args[:1] == ["--sample"] and len(args) >= 2 and args[1].isdigit():
+        sample = min(int(args[1]), len(ALL_CODES))
+        args = args[2:]
     if len(args) != 1:
-        fail("usage: bench.py [--worst-turn] BUILD_DIR")
+        fail("usage: bench.py [--worst-turn | --sample N] BUILD_DIR")
     build = args[0]
     game = os.path.join(build, "kodrell")
     hello = os.path.join(build, "bench", "kodrell-hello")
@@ -210,17 +220,29 @@ def main():
         "and pick among %s" % left,
         "{:,} instr".format(worst), "<= {:,}".format(WORST_TURN_MAX), worst <= WORST_TURN_MAX)
 
-    for secret in SECRETS:
+    def honest_game(secret):
         player = Player(secret=secret)
         cost, transcript = instructions(game, player)
         if "I found your code %s in " % secret not in transcript:
             fail("the honest game for %s did not end with that code found" % secret)
+        return cost, player
+
+    for secret in SECRETS:
+        cost, player = honest_game(secret)
         ratio = cost / floor
         sweeps = sum(SWEEPS[feedback_for(secret, g)] for g in player.guesses)
         row("4. honest game, secret %s (%d guesses, %d sweeps)"
             % (secret, len(player.guesses), sweeps),
             "{:,} instr ({:.2f} x floor)".format(cost, ratio),
             "<= {:.1f} x floor".format(GAME_MAX_RATIO), ratio <= GAME_MAX_RATIO)
+
+    if sample:
+        spread = [ALL_CODES[i * len(ALL_CODES) // sample] for i in range(sample)]
+        ratios = sorted(honest_game(secret)[0] / floor for secret in spread)
+        within = sum(1 for r in ratios if r <= GAME_MAX_RATIO)
+        row("4. honest games, %d secrets spread over all codes (context)" % sample,
+            "%d of %d within %.1f x floor; median %.2f x, largest %.2f x"
+            % (within, sample, GAME_MAX_RATIO, ratios[len(ratios) // 2], ratios[-1]))
 
     # The figure jitters by some pages from run to run (address layout), so
     # each one is the median of three runs; the game's is its largest run.
