@@ -2,12 +2,14 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build play test bench clean
+.PHONY: all configure build play test bench clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
@@ -15,8 +17,7 @@ play: build
 
 test:
 	bash tools/install-deps.sh
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Instruction counts (callgrind) and peak memory of whole games under a frozen
@@ -37,7 +38,7 @@ package: build
 .PHONY: lint
 lint:
 	bash tools/install-deps.sh
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(MAKE) configure
 	bash tests/lint.sh . $(BUILD)
 
 clean:
