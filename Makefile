@@ -1,45 +1,45 @@
-# Thin wrapper over CMake: `make play` and `make test` are all a newcomer needs.
+# Thin wrapper over CMake. `make play` builds the game alone (a C++17
+# compiler and CMake are all it needs); `make test` installs the test tools,
+# builds the game with its harness, and runs the whole suite.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
 
-.PHONY: all configure build play test bench clean
+.PHONY: all build play harness test bench lint package clean
 
 all: build
 
-configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-
-build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+# The game only.
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target kodrell
 
 play: build
 	./$(BUILD)/kodrell
 
-test:
+# The game, its tests, the sanitizer build, self-play and the benchmark.
+harness:
 	bash tools/install-deps.sh
-	$(MAKE) build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: harness
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Instruction counts (callgrind) and peak memory of whole games under a frozen
-# clock, set against a hello-world (README, "Performance").
-bench:
-	bash tools/install-deps.sh
-	$(MAKE) build
+# Instruction counts (callgrind) of whole games under a frozen clock, set
+# against the rules' own lower bound (doc/performance.md).
+bench: harness
 	python3 bench/bench.py $(BUILD)
-
-# Debian package of the game and its manual page, written into $(BUILD)/;
-# needs dpkg-dev (dpkg-shlibdeps works out the Depends field).
-.PHONY: package
-package: build
-	cd $(BUILD) && cpack -G DEB
 
 # clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
 # fails. `make test` runs the same check as the test `lint`.
-.PHONY: lint
-lint:
-	bash tools/install-deps.sh
-	$(MAKE) configure
+lint: harness
 	bash tests/lint.sh . $(BUILD)
+
+# Debian package of the game and its manual page, written into $(BUILD)/;
+# needs dpkg-dev (dpkg-shlibdeps works out the Depends field).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

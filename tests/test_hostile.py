@@ -3,7 +3,7 @@
 Usage: python3 test_hostile.py PATH/TO/kodrell [--seed N] [unittest options]
 
 Every stream is generated from one seed, printed at the start; replay a
-failure with --seed N or KODRELL_HOSTILE_SEED=N. Each run must end by itself
+failure with --seed N or KODRELL_SEED=N (CI=true uses a fixed seed). Each run must end by itself
 within a few seconds, exit 0, write nothing to standard error, and print the
 model's transcript byte for byte. Meant for the sanitizer build, where any
 memory or undefined-behaviour fault shows on standard error.
@@ -11,14 +11,11 @@ memory or undefined-behaviour fault shows on standard error.
 
 import os
 import random
-import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
-import kodrell_model as model  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from kodrell_toolkit import codes, generators, model, runner, seeds  # noqa: E402
 
 BINARY = None
 SEED = None
@@ -51,7 +48,7 @@ def sign_runs(rng):
 
 def honest(rng, t):
     """What a truthful user holding a random code types."""
-    return model.honest_script(rng.choice(model.CODES), model.draw_for_time(t))
+    return model.honest_script(rng.choice(codes.CODES), generators.glibc(t))
 
 
 def huge_lines(rng):
@@ -95,53 +92,20 @@ def all_streams(seed):
     return streams
 
 
-def first_difference(a, b):
-    n = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
-    return "first difference at byte %d of %d/%d: got %r, expected %r" % (
-        n, len(a), len(b), a[max(0, n - 40):n + 40], b[max(0, n - 40):n + 40])
-
-
-def run_bounded(stdin, t, out_limit):
-    """Run the game with the clock frozen at `t`, fed `stdin` from a file.
-    Returns (stdout, stderr, status), or a reason string when the game had
-    to be killed: still running after TIMEOUT, or writing past `out_limit`
-    bytes (a game stuck printing would otherwise fill memory)."""
-    with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout, \
-            tempfile.TemporaryFile() as ferr:
-        fin.write(stdin)
-        fin.seek(0)
-        proc = subprocess.Popen([BINARY], stdin=fin, stdout=fout, stderr=ferr,
-                                env=model.faketime_env(t))
-        deadline = time.monotonic() + TIMEOUT
-        pause = 0.001
-        while proc.poll() is None:
-            reason = ("still running after %d s" % TIMEOUT if time.monotonic() > deadline
-                      else "more than %d bytes of output" % out_limit
-                      if os.fstat(fout.fileno()).st_size > out_limit else None)
-            if reason:
-                proc.kill()
-                proc.wait()
-                return reason
-            time.sleep(pause)
-            pause = min(2 * pause, 0.05)
-        fout.seek(0)
-        ferr.seek(0)
-        return fout.read(), ferr.read(), proc.returncode
-
-
 class HostileInput(unittest.TestCase):
     def test_streams_end_cleanly_as_the_model_predicts(self):
         for index, (kind, t, stdin) in enumerate(all_streams(SEED)):
             with self.subTest(seed=SEED, stream=index, kind=kind, clock=t, size=len(stdin)):
-                expected, expected_status = model.play(stdin, model.draw_for_time(t))
-                result = run_bounded(stdin, t, len(expected) + 4096)
-                if isinstance(result, str):
-                    self.fail("the game was killed: " + result)
-                out, err, status = result
-                self.assertEqual(err, b"", "standard error: %r" % err[:600])
-                self.assertEqual((status, expected_status), (0, 0))
-                if out != expected:
-                    self.fail(first_difference(out, expected))
+                expected, expected_status = model.play(stdin, generators.glibc(t))
+                result = runner.run_game(BINARY, stdin, t, timeout=TIMEOUT,
+                                         out_limit=len(expected) + 4096)
+                if result.killed:
+                    self.fail("the game was killed: " + result.killed)
+                self.assertEqual(result.stderr, b"", "standard error: %r" % result.stderr[:600])
+                self.assertEqual((result.status, expected_status), (0, 0))
+                problem = runner.first_difference(result.stdout, expected)
+                if problem:
+                    self.fail(problem)
 
 
 def main():
@@ -150,13 +114,12 @@ def main():
     if not args or args[0].startswith("-"):
         sys.exit(__doc__)
     BINARY = os.path.abspath(args.pop(0))
-    SEED = os.environ.get("KODRELL_HOSTILE_SEED")
+    given = None
     if "--seed" in args:
         at = args.index("--seed")
-        SEED = args[at + 1]
+        given = args[at + 1]
         del args[at:at + 2]
-    SEED = int(SEED) if SEED is not None else random.SystemRandom().randrange(10 ** 9)
-    print("hostile input seed: %d (replay with --seed %d)" % (SEED, SEED), flush=True)
+    SEED = seeds.choose("hostile input", given, "python3 tests/test_hostile.py " + BINARY)
     unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
 
 

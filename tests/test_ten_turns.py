@@ -11,8 +11,8 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
-import kodrell_model as model  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
 
 DRIVER = None
 T = 1609459200
@@ -20,7 +20,7 @@ T = 1609459200
 
 def run_driver(stdin, first_guess_number):
     proc = subprocess.run([DRIVER, str(first_guess_number)], input=stdin,
-                          env=model.faketime_env(T), stdout=subprocess.PIPE,
+                          env=runner.faketime_env(T), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=10, check=False)
     return proc.stdout, proc.stderr, proc.returncode
 
@@ -39,7 +39,7 @@ class TenTurnEnd(unittest.TestCase):
                 out, err, status = run_driver(stdin, first)
                 self.assertEqual(err, b"")
                 self.assertEqual((out, status),
-                                 model.play(stdin, model.draw_for_time(T), first_guess_number=first))
+                                 model.play(stdin, generators.glibc(T), first_guess_number=first))
                 self.assertTrue(out.endswith(b"\nPress [enter] to exit game..."))
                 self.assertNotIn(b"Press [Enter]", out)
                 self.assertEqual(status, 0)
@@ -58,7 +58,7 @@ class TenTurnEnd(unittest.TestCase):
         for stdin in (b"++++\n\n", b"-+\n\n"):
             with self.subTest(stdin=stdin):
                 out, _, status = run_driver(stdin, 10)
-                self.assertEqual((out, status), model.play(stdin, model.draw_for_time(T), 10))
+                self.assertEqual((out, status), model.play(stdin, generators.glibc(T), 10))
                 self.assertTrue(out.endswith(b"\nPress [Enter] to exit\n"))
         out, _, _ = run_driver(b"++++\n\n", 10)
         self.assertIn(b" in 10 guesses. Can you beat me?\n", out)

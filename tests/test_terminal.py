@@ -12,8 +12,8 @@ import unittest
 
 import pexpect
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
-import kodrell_model as model  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
 
 BINARY = None
 T = 1234567890
@@ -22,7 +22,7 @@ CLOSING_ON_SCREEN = "\r\n\r\nPress [Enter] to exit\r\n"
 
 class Terminal(unittest.TestCase):
     def start(self, t=T):
-        child = pexpect.spawn(BINARY, env=model.faketime_env(t), timeout=10,
+        child = pexpect.spawn(BINARY, env=runner.faketime_env(t), timeout=10,
                               encoding="ascii", codec_errors="replace")
         self.addCleanup(child.close, force=True)
         return child
@@ -48,7 +48,7 @@ class Terminal(unittest.TestCase):
 
     def test_rules_and_first_guess_before_the_prompt(self):
         child = self.start()
-        first = model.CODES[model.draw_for_time(T) % len(model.CODES)]
+        first = codes.CODES[generators.glibc(T) % len(codes.CODES)]
         child.expect_exact("Welcome to the Kodrell solver. I solve your code in\r\n")
         child.expect_exact("\r\nGood luck!\r\n\r\n"
                            "Computer: My 1. guess out of 4536 feasible solution is: %s\r\n"
@@ -65,7 +65,7 @@ class Terminal(unittest.TestCase):
         self.expect_wait_then_enter(child)
 
     def test_honest_game_to_the_win(self):
-        draw = model.draw_for_time(T)
+        draw = generators.glibc(T)
         secret = "6420"
         lines = model.honest_script(secret, draw).decode().split("\n")[:-2]
         self.assertEqual(lines[-1], "++++")

@@ -11,8 +11,8 @@ import random
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "model"))
-import kodrell_model as model  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
 
 BINARY = None
 
@@ -20,15 +20,16 @@ BINARY = None
 TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
 
 
-class GameCase(unittest.TestCase):
+class GameCase(unittest.TestCase, runner.TranscriptAssertions):
     def run_checked(self, stdin, t):
         """Run the game; its stdout and status must equal the model's."""
-        out, err, status = model.run_game(BINARY, stdin, t)
-        expected_out, expected_status = model.play(stdin, model.draw_for_time(t))
-        self.assertEqual(err, b"")
-        self.assertEqual(out, expected_out)
-        self.assertEqual(status, expected_status)
-        return out
+        result = runner.run_game(BINARY, stdin, t)
+        self.assertIsNone(result.killed)
+        expected_out, expected_status = model.play(stdin, generators.glibc(t))
+        self.assertEqual(result.stderr, b"")
+        self.assertSameTranscript(result.stdout, expected_out)
+        self.assertEqual(result.status, expected_status)
+        return result.stdout
 
 
 class LiteralFacts(GameCase):
@@ -40,9 +41,9 @@ class LiteralFacts(GameCase):
         cls.t1023 = model.time_with_first_guess("1023")
 
     def run_game(self, stdin):
-        out, err, status = model.run_game(BINARY, stdin, self.t1023)
-        self.assertEqual((err, status), (b"", 0))
-        return out
+        result = runner.run_game(BINARY, stdin, self.t1023)
+        self.assertEqual((result.stderr, result.status, result.killed), (b"", 0, None))
+        return result.stdout
 
     def test_rules_text_and_first_guess(self):
         out = self.run_game(b"++++\n\n")
@@ -86,10 +87,10 @@ class LiteralFacts(GameCase):
 class HonestGames(GameCase):
     def test_honest_games_end_with_the_secret(self):
         rng = random.Random(2024)
-        secrets = ["1023", "9876", "5012", "4789"] + rng.sample(model.CODES, 6)
+        secrets = ["1023", "9876", "5012", "4789"] + rng.sample(codes.CODES, 6)
         for t in TIMES:
-            draw = model.draw_for_time(t)
-            for secret in secrets + [model.CODES[draw % len(model.CODES)]]:
+            draw = generators.glibc(t)
+            for secret in secrets + [codes.CODES[draw % len(codes.CODES)]]:
                 with self.subTest(t=t, secret=secret):
                     out = self.run_checked(model.honest_script(secret, draw), t)
                     self.assertIn(b"Computer: I found your code %s in " % secret.encode(), out)
@@ -110,7 +111,7 @@ class BadAnswers(GameCase):
     def test_lies_end_the_game(self):
         lies = [b"-+", b"+++-", b"+ ", b" +", b"+-+", b"-+-", b"x+", b"1-", b"++-+"]
         t = TIMES[0]
-        honest_first = model.honest_script("5678", model.draw_for_time(t)).split(b"\n")[0]
+        honest_first = model.honest_script("5678", generators.glibc(t)).split(b"\n")[0]
         for lie in lies:
             for before in (b"", honest_first + b"\n"):
                 with self.subTest(lie=lie, before=before):
@@ -165,10 +166,10 @@ class EndOfInput(GameCase):
 class CarriageReturns(GameCase):
     def test_crlf_script_plays_like_lf(self):
         for t in TIMES:
-            draw = model.draw_for_time(t)
+            draw = generators.glibc(t)
             script = model.honest_script("3947", draw)
             with self.subTest(t=t):
-                lf, _, _ = model.run_game(BINARY, script, t)
+                lf = runner.run_game(BINARY, script, t).stdout
                 crlf = self.run_checked(script.replace(b"\n", b"\r\n"), t)
                 self.assertEqual(crlf, lf)
 

@@ -34,7 +34,7 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "dependencies: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "dependencies missing; run:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2

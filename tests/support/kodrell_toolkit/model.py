@@ -1,26 +1,17 @@
-"""An independent model of the Kodrell game, for the tests.
+"""An independent model of the Kodrell game.
 
 The game strikes candidates with fixed lists of table sweeps per feedback
 pattern. This model instead scores every candidate directly (count the
 digits in place, count the shared digits) and keeps the ones whose score
 reads like the user's line. Both must print the same bytes.
 
-Under libfaketime with a frozen clock every call of the game's `guess`
-seeds the C library's generator with the same second, so every draw is the
-same `rand()` value; `draw_for_time` computes it from the C library itself.
-
-Public API: draw_for_time, play, honest_script, run_game, and the test
-helpers time_with_first_guess and single_code_left_game.
+It also copies how the game reads its input: whole lines, the dropped
+carriage return, end of input, the final key press. Under a frozen clock
+every draw of a game is one value (see generators), which `play` takes.
 """
 
-import ctypes
-import ctypes.util
-import datetime
-import glob
-import os
-import subprocess
-
-CODES = [str(n) for n in range(1000, 10000) if len(set(str(n))) == 4]
+from .codes import ANSWERS, CODES, score
+from . import generators
 
 RULES_TEXT = (
     b"Welcome to the Kodrell solver. I solve your code in\n"
@@ -42,33 +33,10 @@ TEN_TURN_CLOSING = b"\nPress [enter] to exit game..."
 LIAR = b"Computer: You liar! This is not possible. Rerun the program again and play legit\n"
 NO_CANDIDATE = b"Computer: There is no feasible solution\n"
 
-# Every answer one code of four different digits can draw from another,
-# pluses first. Three in place with the fourth held elsewhere is impossible.
-ANSWERS = ("", "-", "--", "---", "----", "+", "++", "+++",
-           "+-", "+--", "+---", "++-", "++--", "++++")
-
-
-def score(secret, guess):
-    """The feedback line `secret` draws from `guess`, counted directly."""
-    in_place = sum(1 for a, b in zip(secret, guess) if a == b)
-    shared = len(set(secret) & set(guess))
-    return "+" * in_place + "-" * (shared - in_place)
-
 
 def win_report(code, number):
     return b"Computer: I found your code %s in %d guesses. Can you beat me?\n" % (
         code.encode(), number)
-
-
-_libc = ctypes.CDLL(ctypes.util.find_library("c"))
-_libc.srand.argtypes = [ctypes.c_uint]
-_libc.rand.restype = ctypes.c_int
-
-
-def draw_for_time(t):
-    """The first rand() after srand(t), as the game seeds it (whole seconds)."""
-    _libc.srand(t & 0xFFFFFFFF)
-    return _libc.rand()
 
 
 class _Ended(Exception):
@@ -210,59 +178,25 @@ def honest_script(secret, draw):
     return "".join(line + "\n" for line in lines).encode() + b"\n"
 
 
-def time_with_first_guess(code, start=1600000000):
+def time_with_first_guess(code, start=1600000000, draw_for=generators.glibc):
     """The first clock second from `start` on whose draw makes `code` guess 1."""
     slot = CODES.index(code)
     t = start
-    while draw_for_time(t) % len(CODES) != slot:
+    while draw_for(t) % len(CODES) != slot:
         t += 1
     return t
 
 
-def single_code_left_game():
+def single_code_left_game(draw_for=generators.glibc):
     """A game in which guess 3 names the one code left: the clock second that
     makes 1023 guess 1, the second guess after "----", and a code whose answer
     to that guess no other code left would give. Returns (t, second, target,
     answer to the second guess)."""
-    t = time_with_first_guess("1023")
-    draw = draw_for_time(t)
+    t = time_with_first_guess("1023", draw_for=draw_for)
+    draw = draw_for(t)
     left = [c for c in CODES if score(c, "1023") == "----"]
     second = left[draw % len(left)]
     answers = [score(c, second) for c in left]
     target = next(c for c, a in zip(left, answers)
                   if c != second and answers.count(a) == 1)
     return t, second, target, score(target, second)
-
-
-def _faketime_library():
-    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1",
-                    "/usr/lib/faketime/libfaketime.so.1",
-                    "/usr/local/lib/faketime/libfaketime.so.1"):
-        found = sorted(glob.glob(pattern))
-        if found:
-            return found[0]
-    raise FileNotFoundError("libfaketime.so.1 not found; install the faketime package")
-
-
-def faketime_env(t, base=None):
-    """Environment that freezes the clock at epoch second `t`."""
-    env = dict(os.environ if base is None else base)
-    stamp = datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
-    env["FAKETIME"] = stamp.strftime("%Y-%m-%d %H:%M:%S")  # absolute = stopped
-    env["TZ"] = "UTC"  # libfaketime reads that stamp as local time
-    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
-    preload = env.get("LD_PRELOAD", "")
-    env["LD_PRELOAD"] = _faketime_library() + (" " + preload if preload else "")
-    # An ASan build refuses to start when another library is preloaded first.
-    asan = env.get("ASAN_OPTIONS", "")
-    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
-    return env
-
-
-def run_game(binary, stdin, t, timeout=10):
-    """Run `binary` with the clock frozen at `t`, fed `stdin`; return
-    (stdout, stderr, exit status)."""
-    proc = subprocess.run([binary], input=stdin, env=faketime_env(t),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=timeout, check=False)
-    return proc.stdout, proc.stderr, proc.returncode

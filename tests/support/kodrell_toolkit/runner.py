@@ -1,0 +1,150 @@
+"""Start a build of the game under a frozen clock and compare its output.
+
+libfaketime stops the clock at one second, so the game seeds its generator
+with the same value before every guess and the model can predict the game.
+Every run is bounded in time and in output, so that a game that hangs or
+prints without end fails within seconds instead of stalling the suite.
+"""
+
+import datetime
+import glob
+import os
+import select
+import subprocess
+import tempfile
+import time
+from collections import namedtuple
+
+Result = namedtuple("Result", "stdout stderr status killed")
+
+
+def faketime_library():
+    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1",
+                    "/usr/lib/faketime/libfaketime.so.1",
+                    "/usr/local/lib/faketime/libfaketime.so.1"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install-deps.sh")
+
+
+def faketime_env(t, base=None):
+    """Environment that freezes the clock at epoch second `t`."""
+    env = dict(os.environ if base is None else base)
+    stamp = datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
+    env["FAKETIME"] = stamp.strftime("%Y-%m-%d %H:%M:%S")  # absolute = stopped
+    env["TZ"] = "UTC"  # libfaketime reads that stamp as local time
+    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    env["NO_FAKE_STAT"] = "1"
+    preload = env.get("LD_PRELOAD", "")
+    env["LD_PRELOAD"] = faketime_library() + (" " + preload if preload else "")
+    # An ASan build refuses to start when another library is preloaded first.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    return env
+
+
+def as_command(game):
+    return [game] if isinstance(game, str) else list(game)
+
+
+def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
+    """Run `game` (a path or an argv list) with the clock frozen at `t`
+    (None: the real clock), fed `stdin`, which then ends. Returns a Result;
+    `killed` names why the game had to be stopped (still running after
+    `timeout` seconds, or more than `out_limit` bytes written), else None."""
+    if env is None:
+        env = faketime_env(t) if t is not None else dict(os.environ)
+    with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout, \
+            tempfile.TemporaryFile() as ferr:
+        fin.write(stdin)
+        fin.seek(0)
+        proc = subprocess.Popen(as_command(game), stdin=fin, stdout=fout, stderr=ferr, env=env)
+        deadline = time.monotonic() + timeout
+        pause = 0.001
+        killed = None
+        while proc.poll() is None:
+            if time.monotonic() > deadline:
+                killed = "still running after %g s" % timeout
+            elif os.fstat(fout.fileno()).st_size > out_limit:
+                killed = "more than %d bytes of output" % out_limit
+            if killed:
+                proc.kill()
+                proc.wait()
+                break
+            time.sleep(pause)
+            pause = min(2 * pause, 0.05)
+        fout.seek(0)
+        ferr.seek(0)
+        return Result(fout.read(), ferr.read(), proc.returncode, killed)
+
+
+def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
+    """Feed `stdin` but keep the input open, and read until the output ends
+    with `ending` (the closing text before the key wait). Then the game must
+    still be running, waiting for its key; one newline must end it with
+    status 0. Returns (stdout, stderr, status, problem): `problem` is None,
+    or says what went wrong (the closing text did not arrive before the
+    deadline, i.e. it was never flushed; or the game did not wait)."""
+    if env is None:
+        env = faketime_env(t) if t is not None else dict(os.environ)
+    with tempfile.TemporaryFile() as ferr:
+        proc = subprocess.Popen(as_command(game), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=ferr, env=env)
+        try:
+            proc.stdin.write(stdin)
+            proc.stdin.flush()
+            out = bytearray()
+            problem = None
+            end_by = time.monotonic() + deadline
+            while not out.endswith(ending):
+                left = end_by - time.monotonic()
+                ready = select.select([proc.stdout], [], [], max(left, 0))[0] if left > 0 else []
+                if not ready:
+                    problem = "no %r within %g s (not flushed?)" % (ending[-30:], deadline)
+                    break
+                chunk = os.read(proc.stdout.fileno(), 65536)
+                if not chunk:
+                    problem = "output ended before %r" % ending[-30:]
+                    break
+                out += chunk
+            if problem is None:
+                time.sleep(0.2)
+                if proc.poll() is not None:
+                    problem = "the game did not wait for a key (exited %s)" % proc.returncode
+            if proc.poll() is None:
+                try:
+                    proc.stdin.write(b"\n")
+                    proc.stdin.close()
+                except BrokenPipeError:
+                    pass
+            rest, _ = proc.communicate(timeout=deadline)
+            out += rest
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        ferr.seek(0)
+        return bytes(out), ferr.read(), proc.returncode, problem
+
+
+def first_difference(actual, expected):
+    """None when equal; otherwise a short report of the first differing line,
+    cheap even for outputs of megabytes (unlike a full diff)."""
+    if actual == expected:
+        return None
+    got, want = actual.split(b"\n"), expected.split(b"\n")
+    n = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    line = lambda lines: repr(lines[n][:200]) if n < len(lines) else "(no such line)"
+    return ("output differs at line %d (of %d, expected %d):\n  got      %s\n  expected %s"
+            % (n + 1, len(got), len(want), line(got), line(want)))
+
+
+class TranscriptAssertions:
+    """Mixin for unittest.TestCase: compare transcripts and report the first
+    differing line instead of a diff of two long outputs."""
+
+    def assertSameTranscript(self, actual, expected, context=""):
+        problem = first_difference(actual, expected)
+        if problem:
+            self.fail((context + ": " if context else "") + problem)
