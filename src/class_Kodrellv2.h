@@ -14,34 +14,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace kodrell {
 
 /* ============================ Code space ================================ */
 
 // Four different digits, the first not 0: 9 * 9 * 8 * 7 codes.
-constexpr int code_count = 4536;
+inline constexpr int code_count = 4536;
 
 // The candidate table as the solver object holds it.
-using Table = std::string[code_count]; // NOLINT(modernize-avoid-c-arrays): the table is a fixed array by design
+using Table = std::string[code_count];
 
 // A slot holding this text is out of play for the rest of the run.
-constexpr const char *struck_marker = "xxxx";
+inline constexpr std::string_view struck_marker = "xxxx";
 
-// Whole-string comparison with the struck marker, cheap enough to run on
-// every slot of every sweep (one four-byte compare and a length test). The
-// characters go first: a live code differs there and needs no second test.
+// Whole-string comparison with the struck marker, run on every slot of every
+// sweep. The length goes first, so no read can pass the end of a shorter string.
 inline bool is_struck(const std::string &slot) {
-    return std::memcmp(slot.data(), struck_marker, 4) == 0 && slot.size() == 4;
+    return slot.size() == struck_marker.size() &&
+           std::memcmp(slot.data(), struck_marker.data(), struck_marker.size()) == 0;
 }
 
 // Every slot holds four characters from the set-up on, a code or the marker,
-// so striking overwrites them in place. There is no reassigning fallback: its
-// library call would cost every visit of a sweep a register set up for it.
+// so striking overwrites them in place.
 inline void strike(std::string &slot) {
-    if (slot.size() == 4) std::memcpy(slot.data(), struck_marker, 4);
+    if (slot.size() == struck_marker.size())
+        std::memcpy(slot.data(), struck_marker.data(), struck_marker.size());
 }
 
 /* ======================= Closing sequence ============================== */
@@ -60,80 +62,112 @@ inline void strike(std::string &slot) {
 // it occurs anywhere in the code; position k is *in place* when the code has
 // guess digit k at that very position.
 enum class Test {
+    // Tests of the positions that a sweep lists:
     held,          // every guess digit at the positions is held
     missing,       // no guess digit at the positions is held
     only_held,     // the one listed guess digit is held, the other three not
     in_place,      // every listed position is in place
     out_of_place,  // no listed position is in place
     only_in_place, // the one listed position is in place, the other three not
+    // Tests of all four positions, which list none:
     any_in_place,  // at least one of the four positions is in place
     any_held,      // combined sweep: held 0, held 1, held 2, held 3
     any_missing,   // combined sweep: missing 0, missing 1, missing 2, missing 3
-    end            // closes a list of sweeps
 };
+
+constexpr bool lists_positions(Test test) {
+    return test != Test::any_in_place && test != Test::any_held && test != Test::any_missing;
+}
 
 // One visit of the whole table, striking every live slot that meets `test`
-// at the positions written in `at` ("02" means positions 0 and 2).
+// at the positions written in `at` ("02" means positions 0 and 2). Tests of
+// all four positions list none.
 struct Sweep {
-    Test test;
-    const char *at;
+    Test test = Test::any_held;
+    std::string_view at;
+
+    constexpr Sweep() = default;
+    constexpr Sweep(Test all_four) : test(all_four) {}
+    constexpr Sweep(Test listed, std::string_view positions) : test(listed), at(positions) {}
+
+    // A row whose positions do not fit its kind of test would strike the
+    // wrong codes; the tables below are checked at compile time.
+    constexpr bool well_formed() const { return lists_positions(test) == !at.empty(); }
 };
 
-// Bit k of a position mask stands for position k.
-inline unsigned position_mask(const char *at) {
+// A list of sweeps is exactly as long as its braces: there is no end marker
+// to forget, and the unused room is never visited.
+class Sweeps {
+    std::array<Sweep, 12> rows{}; // the longest list, the three-shared family, has 12
+    std::size_t count = 0;
+
+public:
+    constexpr Sweeps(std::initializer_list<Sweep> list) {
+        for (const Sweep &sweep : list) rows[count++] = sweep;
+    }
+    constexpr const Sweep *begin() const { return rows.data(); }
+    constexpr const Sweep *end() const { return rows.data() + count; }
+};
+
+// Bit k of a position mask stands for position k: "02" gives 0b0101.
+constexpr unsigned position_mask(std::string_view positions) {
     unsigned mask = 0;
-    for (; *at != '\0'; ++at) mask |= 1U << (*at - '0');
+    for (const char position : positions) mask |= 1U << (position - '0');
     return mask;
 }
 
+// A search of the code from its first character, written out: a library
+// search call here would cost more than the four compares.
 inline bool digit_held(const std::string &code, char digit) {
     return code[0] == digit || code[1] == digit || code[2] == digit || code[3] == digit;
 }
 
-inline bool digit_in_place(const std::string &code, const std::string &guess, int k) {
+inline bool in_place(const std::string &code, const std::string &guess, int k) {
     return code[k] == guess[k];
 }
+
+inline bool listed(unsigned at, int k) { return (at >> k & 1U) != 0; }
 
 // Each test reads the guess afresh and stops as soon as its outcome is settled.
 inline bool held_all(const std::string &code, const std::string &guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
-        if ((at >> k & 1U) != 0 && !digit_held(code, guess[k])) return false;
+        if (listed(at, k) && !digit_held(code, guess[k])) return false;
     return true;
 }
 
 inline bool missing_all(const std::string &code, const std::string &guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
-        if ((at >> k & 1U) != 0 && digit_held(code, guess[k])) return false;
+        if (listed(at, k) && digit_held(code, guess[k])) return false;
     return true;
 }
 
 inline bool only_held(const std::string &code, const std::string &guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
-        if (digit_held(code, guess[k]) != ((at >> k & 1U) != 0)) return false;
+        if (digit_held(code, guess[k]) != listed(at, k)) return false;
     return true;
 }
 
 inline bool in_place_all(const std::string &code, const std::string &guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
-        if ((at >> k & 1U) != 0 && !digit_in_place(code, guess, k)) return false;
+        if (listed(at, k) && !in_place(code, guess, k)) return false;
     return true;
 }
 
 inline bool out_of_place_all(const std::string &code, const std::string &guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
-        if ((at >> k & 1U) != 0 && digit_in_place(code, guess, k)) return false;
+        if (listed(at, k) && in_place(code, guess, k)) return false;
     return true;
 }
 
 inline bool only_in_place(const std::string &code, const std::string &guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
-        if (digit_in_place(code, guess, k) != ((at >> k & 1U) != 0)) return false;
+        if (in_place(code, guess, k) != listed(at, k)) return false;
     return true;
 }
 
 inline bool any_in_place(const std::string &code, const std::string &guess, unsigned /*at*/) {
     for (int k = 0; k < 4; ++k)
-        if (digit_in_place(code, guess, k)) return true;
+        if (in_place(code, guess, k)) return true;
     return false;
 }
 
@@ -154,9 +188,6 @@ using StrikeTest = bool (*)(const std::string &, const std::string &, unsigned);
 // The test is fixed for the whole visit, so the compiler inlines it into the
 // loop: a visit costs the struck-marker check plus the test itself.
 inline void sweep_table(Table &table, const std::string &guess, StrikeTest test, unsigned at) {
-    // Most visits find a struck slot; unrolled, the loop's own counting
-    // stops weighing on each of them.
-#pragma GCC unroll 8
     for (std::string &slot : table)
         if (!is_struck(slot) && test(slot, guess, at)) strike(slot);
 }
@@ -173,100 +204,90 @@ inline void run_sweep(Table &table, const std::string &guess, const Sweep &sweep
     case Test::any_in_place:  sweep_table(table, guess, any_in_place, at); break;
     case Test::any_held:      sweep_table(table, guess, any_held, at); break;
     case Test::any_missing:   sweep_table(table, guess, any_missing, at); break;
-    case Test::end:           break;
     }
-}
-
-inline void run_sweeps(Table &table, const std::string &guess, const Sweep *sweeps) {
-    for (; sweeps->test != Test::end; ++sweeps) run_sweep(table, guess, *sweeps);
 }
 
 /* =========================== Sweep tables ============================== */
 
 // A family leaves live only the codes that hold exactly as many guess digits
 // as its name says.
-struct Family {
-    Sweep sweeps[13]; // NOLINT(modernize-avoid-c-arrays): a constexpr list walked by pointer to its end marker
-};
+inline constexpr Sweeps none_shared = {Test::any_held};
 
-constexpr Family none_shared = {{{Test::any_held, "0123"}, {Test::end, ""}}};
-
-constexpr Family one_shared = {{
+inline constexpr Sweeps one_shared = {
     {Test::missing, "0123"},
     {Test::held, "01"}, {Test::held, "02"}, {Test::held, "03"},
-    {Test::held, "12"}, {Test::held, "13"}, {Test::held, "23"},
-    {Test::end, ""}}};
+    {Test::held, "12"}, {Test::held, "13"}, {Test::held, "23"}};
 
-constexpr Family two_shared = {{
+inline constexpr Sweeps two_shared = {
     {Test::missing, "0123"},
     {Test::only_held, "0"}, {Test::only_held, "1"}, {Test::only_held, "2"}, {Test::only_held, "3"},
-    {Test::held, "012"}, {Test::held, "013"}, {Test::held, "023"}, {Test::held, "123"},
-    {Test::end, ""}}};
+    {Test::held, "012"}, {Test::held, "013"}, {Test::held, "023"}, {Test::held, "123"}};
 
-constexpr Family three_shared = {{
+inline constexpr Sweeps three_shared = {
     {Test::missing, "0123"},
     {Test::only_held, "0"}, {Test::only_held, "1"}, {Test::only_held, "2"}, {Test::only_held, "3"},
     {Test::missing, "01"}, {Test::missing, "02"}, {Test::missing, "03"},
     {Test::missing, "12"}, {Test::missing, "13"}, {Test::missing, "23"},
-    {Test::held, "0123"},
-    {Test::end, ""}}};
+    {Test::held, "0123"}};
 
-constexpr Family four_shared = {{{Test::any_missing, "0123"}, {Test::end, ""}}};
+inline constexpr Sweeps four_shared = {Test::any_missing};
 
 // One row per eliminating feedback line: the family for its shared count,
 // then its own position sweeps.
 struct Pattern {
-    const char *text;
-    const Family *family;
-    Sweep positions[10]; // NOLINT(modernize-avoid-c-arrays): a constexpr list walked by pointer to its end marker
+    std::string_view text;
+    Sweeps family;
+    Sweeps positions;
 };
 
-constexpr std::array<Pattern, 13> eliminating_patterns = {{
-    {"-", &one_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
-    {"--", &two_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
-    {"---", &three_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
-    {"----", &four_shared, {{Test::any_in_place, "0123"}, {Test::end, ""}}},
-    {"", &none_shared, {{Test::end, ""}}},
-    {"+", &one_shared, {{Test::out_of_place, "0123"}, {Test::end, ""}}},
-    {"++", &two_shared, {
+inline constexpr std::array<Pattern, 13> eliminating_patterns = {{
+    {"-", one_shared, {Test::any_in_place}},
+    {"--", two_shared, {Test::any_in_place}},
+    {"---", three_shared, {Test::any_in_place}},
+    {"----", four_shared, {Test::any_in_place}},
+    {"", none_shared, {}},
+    {"+", one_shared, {{Test::out_of_place, "0123"}}},
+    {"++", two_shared, {
         {Test::out_of_place, "012"}, {Test::out_of_place, "013"},
-        {Test::out_of_place, "023"}, {Test::out_of_place, "123"},
-        {Test::end, ""}}},
-    {"+++", &three_shared, {
+        {Test::out_of_place, "023"}, {Test::out_of_place, "123"}}},
+    {"+++", three_shared, {
         {Test::out_of_place, "01"}, {Test::out_of_place, "02"}, {Test::out_of_place, "03"},
-        {Test::out_of_place, "12"}, {Test::out_of_place, "13"}, {Test::out_of_place, "23"},
-        {Test::end, ""}}},
-    {"+-", &two_shared, {
+        {Test::out_of_place, "12"}, {Test::out_of_place, "13"}, {Test::out_of_place, "23"}}},
+    {"+-", two_shared, {
         {Test::out_of_place, "0123"},
         {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
-        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"},
-        {Test::end, ""}}},
-    {"+--", &three_shared, {
+        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}}},
+    {"+--", three_shared, {
         {Test::out_of_place, "0123"},
         {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
-        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"},
-        {Test::end, ""}}},
-    {"+---", &four_shared, {
+        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}}},
+    {"+---", four_shared, {
         {Test::out_of_place, "0123"},
         {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
-        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"},
-        {Test::end, ""}}},
-    {"++-", &three_shared, {
+        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}}},
+    {"++-", three_shared, {
         {Test::out_of_place, "0123"},
         {Test::in_place, "012"}, {Test::in_place, "013"},
         {Test::in_place, "023"}, {Test::in_place, "123"},
         {Test::only_in_place, "0"}, {Test::only_in_place, "1"},
-        {Test::only_in_place, "2"}, {Test::only_in_place, "3"},
-        {Test::end, ""}}},
-    {"++--", &four_shared, {
+        {Test::only_in_place, "2"}, {Test::only_in_place, "3"}}},
+    {"++--", four_shared, {
         {Test::out_of_place, "0123"},
         {Test::in_place, "012"},
         {Test::only_in_place, "0"}, {Test::only_in_place, "1"},
-        {Test::only_in_place, "2"}, {Test::only_in_place, "3"},
-        {Test::end, ""}}},
+        {Test::only_in_place, "2"}, {Test::only_in_place, "3"}}},
 }};
 
-constexpr const char *winning_feedback = "++++";
+constexpr bool all_well_formed() {
+    for (const Pattern &pattern : eliminating_patterns)
+        for (const Sweeps &list : {pattern.family, pattern.positions})
+            for (const Sweep &sweep : list)
+                if (!sweep.well_formed()) return false;
+    return true;
+}
+static_assert(all_well_formed(), "a sweep's positions do not fit its test");
+
+inline constexpr std::string_view winning_feedback = "++++";
 
 } // namespace kodrell
 
@@ -274,7 +295,7 @@ constexpr const char *winning_feedback = "++++";
 
 class Kodrell {
     std::string Guess;                                    // the current guess
-    std::string possibility_array[kodrell::code_count];   // the candidate table NOLINT(modernize-avoid-c-arrays): a fixed array by design
+    std::string possibility_array[kodrell::code_count];   // the candidate table
     std::string feedback;                                 // the line read last
 
 public:
@@ -282,7 +303,6 @@ public:
 
     Kodrell() {
         // Set in the body, in this order: the members start out empty.
-        // cppcheck-suppress useInitializationList
         Guess = "1023";
         initialize_possibility_array();
         fill_possibility_array();
@@ -295,10 +315,7 @@ public:
     /* ---------------------------- the table ----------------------------- */
 
     void initialize_possibility_array() {
-        for (std::string &slot : possibility_array)
-            // A moved-in temporary is a few stores; assigning the literal
-            // calls into the library for every slot.
-            slot = std::string(kodrell::struck_marker);
+        for (std::string &slot : possibility_array) slot = kodrell::struck_marker;
     }
 
     // Counts from 1023 to 9876 like an odometer and writes every number whose
@@ -350,12 +367,8 @@ public:
             return;
         }
 
-        // These scans are unrolled like the sweeps: after the first turn
-        // most slots are struck, and each visit is only the marker check.
         int counter = 0;
-#pragma GCC unroll 8
         for (const std::string &slot : possibility_array)
-            // cppcheck-suppress useStlAlgorithm ; a plain loop, for the unroll pragma above
             if (!kodrell::is_struck(slot)) ++counter;
 
         if (counter == 0) {
@@ -373,29 +386,17 @@ public:
 
         std::cout << "Computer: There is " << counter << " feasible solution left" << std::endl;
         std::cout << "\nHere is a list of possible solutions: " << std::endl;
-        // The listing goes out a line at a time: the same bytes and the same
-        // flushes as a write per code, for a fraction of the stream calls.
-        std::array<char, 75> line; // fifteen codes of five characters
-        int used = 0;
         int counter3 = 0;
-#pragma GCC unroll 8
         for (const std::string &slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             ++counter3;
-            std::memcpy(line.data() + used, slot.data(), 4); // every slot holds four characters
-            line[used + 4] = '|';
-            used += 5;
-            if (counter3 % 15 == 0) {
-                std::cout.write(line.data(), used) << std::endl;
-                used = 0;
-            }
+            std::cout << slot << '|';
+            if (counter3 % 15 == 0) std::cout << std::endl;
         }
-        std::cout.write(line.data(), used);
 
         const int indice = std::rand() % counter;
         const int temp = counter;
         counter = 0;
-#pragma GCC unroll 8
         for (const std::string &slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             if (counter == indice) {
@@ -413,7 +414,7 @@ public:
     // The acceptance rule: at most four characters, and either empty or
     // holding a '+' or a '-'. Which of the fourteen answers it is, if any,
     // is for update() to judge.
-    const std::string get_feedback() { // NOLINT(readability-const-return-type): the operation's declared shape
+    const std::string get_feedback() {
         for (;;) {
             std::cout << "Make a feedback: ";
             std::getline(std::cin, feedback);
@@ -430,12 +431,12 @@ public:
     /* --------------------------- elimination ---------------------------- */
 
     // Matches the stored line, not the argument: both hold the same text.
-    // cppcheck-suppress passedByValue ; the operation's declared shape
-    void update([[maybe_unused]] const std::string User_feedback) { // NOLINT(performance-unnecessary-value-param): declared shape
+    void update([[maybe_unused]] const std::string User_feedback) {
         for (const kodrell::Pattern &pattern : kodrell::eliminating_patterns) {
             if (feedback != pattern.text) continue;
-            kodrell::run_sweeps(possibility_array, Guess, pattern.family->sweeps);
-            kodrell::run_sweeps(possibility_array, Guess, pattern.positions);
+            for (const kodrell::Sweeps &list : {pattern.family, pattern.positions})
+                for (const kodrell::Sweep &sweep : list)
+                    kodrell::run_sweep(possibility_array, Guess, sweep);
             return;
         }
         if (feedback == kodrell::winning_feedback) {
@@ -452,7 +453,7 @@ public:
 
     /* ----------------------------- rules text --------------------------- */
 
-    void print_welcome_message() { // NOLINT(readability-convert-member-functions-to-static): a member operation of the class
+    void print_welcome_message() {
         static constexpr std::array pieces = {
             "Welcome to the Kodrell solver. I solve your code in\n",
             "7 or less steps. Hold a 4 digit code not starting with\n",

@@ -24,7 +24,8 @@ status=0
 # -std flag for C++17, so the compile database lacks one; clang-tidy's own
 # default is older.
 clang-tidy --quiet -p "$build" --extra-arg=-std=c++17 src/main.cpp || status=1
-cppcheck --quiet --error-exitcode=1 --inline-suppr --std=c++17 --language=c++ \
+cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ \
+    --suppressions-list=tests/cppcheck-suppressions.txt \
     --enable=warning,style,performance,portability -I src src/ || status=1
 
 [ "$status" -eq 0 ] && echo "lint: clang-tidy and cppcheck found nothing"
