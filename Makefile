@@ -15,7 +15,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS) --target kodrell
 
 play: build
-	./$(BUILD)/kodrell
+	$(BUILD)/kodrell
 
 # The game, its tests, the sanitizer build, self-play and the benchmark.
 harness:

@@ -5,7 +5,7 @@
 #   bash tests/lint.sh SOURCE_DIR BUILD_DIR
 #
 # BUILD_DIR must hold compile_commands.json (any configured build does).
-# Exits 77, which CTest reports as skipped, only when a tool is not installed.
+# A missing tool is a failure, not a skip: run bash tools/install-deps.sh.
 set -euo pipefail
 
 src=${1:?usage: lint.sh SOURCE_DIR BUILD_DIR}
@@ -13,8 +13,8 @@ build=${2:?usage: lint.sh SOURCE_DIR BUILD_DIR}
 
 for tool in clang-tidy cppcheck; do
     if ! command -v "$tool" >/dev/null; then
-        echo "lint: $tool not installed (bash tools/install-deps.sh); skipped" >&2
-        exit 77
+        echo "lint: $tool not installed; run: bash tools/install-deps.sh" >&2
+        exit 1
     fi
 done
 

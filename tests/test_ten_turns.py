@@ -7,9 +7,10 @@ clock is frozen so the model knows every guess.
 """
 
 import os
-import subprocess
 import sys
 import unittest
+
+import pexpect
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
@@ -19,10 +20,9 @@ T = 1609459200
 
 
 def run_driver(stdin, first_guess_number):
-    proc = subprocess.run([DRIVER, str(first_guess_number)], input=stdin,
-                          env=runner.faketime_env(T), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=10, check=False)
-    return proc.stdout, proc.stderr, proc.returncode
+    result = runner.run_game([DRIVER, str(first_guess_number)], stdin, T)
+    assert result.killed is None, result.killed
+    return result.stdout, result.stderr, result.status
 
 
 class TenTurnEnd(unittest.TestCase):
@@ -44,6 +44,22 @@ class TenTurnEnd(unittest.TestCase):
                 self.assertNotIn(b"Press [Enter]", out)
                 self.assertEqual(status, 0)
                 self.assertEqual(out.count(b" guess out of "), 11 - first)
+
+    def test_closing_prompt_waits_for_a_key_on_a_terminal(self):
+        # Through a pipe the prompt looks the same whether or not the game
+        # waits; on a terminal it must stand on screen while the game waits.
+        child = pexpect.spawn(DRIVER, ["10"], env=runner.faketime_env(T), timeout=10)
+        self.addCleanup(child.close, force=True)
+        child.expect_exact(b"Make a feedback: ")
+        child.sendline(b"--")
+        child.expect_exact(b"\r\nPress [enter] to exit game...")
+        with self.assertRaises(pexpect.TIMEOUT):
+            child.expect(rb".", timeout=0.5)
+        self.assertTrue(child.isalive())
+        child.sendline(b"")
+        child.expect(pexpect.EOF)
+        child.close()
+        self.assertEqual((child.exitstatus, child.signalstatus), (0, None))
 
     def test_tenth_turn_lists_the_whole_table(self):
         out, _, _ = run_driver(b"\n", 10)

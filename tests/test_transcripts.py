@@ -135,6 +135,36 @@ class BadAnswers(GameCase):
                 self.assertIn(model.NO_CANDIDATE, out)
 
 
+class EveryEndWaitsForAKey(GameCase):
+    """Through a pipe, with the input kept open: the report and the closing
+    text must arrive at once (flushed, not left in a buffer), and the game
+    must then wait until a key is typed."""
+
+    def test_closing_text_is_flushed_and_waits(self):
+        t, _, target, answer = model.single_code_left_game()
+        honest = model.honest_script("5678", generators.glibc(TIMES[0]))[:-1]  # no key
+        table = [
+            ("win", honest, TIMES[0]),
+            ("liar", b"-+\n", TIMES[0]),
+            ("no code left", b"\n\n", TIMES[0]),
+            ("one code left", b"----\n" + answer.encode() + b"\n", t),
+            ("refused line, then end of input", None, TIMES[0]),
+        ]
+        for name, script, clock in table:
+            with self.subTest(end=name):
+                if script is None:
+                    # Input ends on a refused line: nothing is left to wait for,
+                    # and the game must end at once.
+                    result = runner.run_game(BINARY, b"xx", clock, timeout=3)
+                    self.assertIsNone(result.killed)
+                    continue
+                out, err, status, problem = runner.run_waiting(BINARY, script, model.CLOSING, clock)
+                self.assertIsNone(problem)
+                self.assertEqual((err, status), (b"", 0))
+                expected, _ = model.play(script + b"\n", generators.glibc(clock))
+                self.assertSameTranscript(out, expected)
+
+
 class EndOfInput(GameCase):
     # What the game is fed before its input ends.
     inputs = [

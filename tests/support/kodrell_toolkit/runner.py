@@ -118,12 +118,20 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                     proc.stdin.close()
                 except BrokenPipeError:
                     pass
-            rest, _ = proc.communicate(timeout=deadline)
-            out += rest
+            if not proc.stdin.closed:
+                proc.stdin.close()
+            end_by = time.monotonic() + deadline
+            while select.select([proc.stdout], [], [], max(end_by - time.monotonic(), 0))[0]:
+                chunk = os.read(proc.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                out += chunk
+            proc.wait(timeout=max(end_by - time.monotonic(), 0.1))
         finally:
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
+            proc.stdout.close()
         ferr.seek(0)
         return bytes(out), ferr.read(), proc.returncode, problem
 
