@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: its control fields, and that it holds the game and the
-# gzipped page, both working.
+# The Debian package: its control fields, that it holds the game (in
+# /usr/games), the gzipped page, the licence and the changelog, and that
+# lintian finds no error and no warning in it.
 # Usage: package_test.sh <cpack> <build dir> <version> <page in the source tree>
 set -euo pipefail
 cpack=$1 build=$2 version=$3 page=$4
@@ -23,12 +24,19 @@ for lib in libc6 libstdc++6; do
 done
 
 dpkg-deb -x "$deb" "$out/root"
-[ -x "$out/root/usr/bin/kodrell" ] || fail "usr/bin/kodrell missing: $(dpkg-deb -c "$deb")"
+[ -x "$out/root/usr/games/kodrell" ] || fail "usr/games/kodrell missing: $(dpkg-deb -c "$deb")"
+grep -q '^License: Expat$' "$out/root/usr/share/doc/kodrell/copyright" \
+  || fail "usr/share/doc/kodrell/copyright missing or without the licence"
+gzip -t "$out/root/usr/share/doc/kodrell/changelog.gz" || fail "changelog.gz missing"
 gzip -dc "$out/root/usr/share/man/man6/kodrell.6.gz" | cmp -s "$page" - \
   || fail "usr/share/man/man6/kodrell.6.gz missing or not the page: $(dpkg-deb -c "$deb")"
 status=0
-game=$(printf '++++\n\n' | "$out/root/usr/bin/kodrell") || status=$?
+game=$(printf '++++\n\n' | "$out/root/usr/games/kodrell") || status=$?
 if [ "$status" -ne 0 ] || ! grep -q 'in 1 guesses\. Can you beat me?$' <<<"$game"; then
   fail "packaged game (status $status) printed:"$'\n'"$game"
 fi
+# Errors and warnings fail; the two remaining informational tags are
+# explained in doc/install.md.
+tags=$(lintian "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+[ -z "$tags" ] || fail "lintian:"$'\n'"$tags"
 echo "package OK"

@@ -16,6 +16,8 @@ needs=(
   "test -x /usr/bin/time|time"
   "command -v clang-tidy|clang-tidy"
   "command -v cppcheck|cppcheck"
+  "command -v lintian|lintian"
+  "command -v tmux|tmux"
 )
 
 missing=()
