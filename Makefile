@@ -24,7 +24,10 @@ harness:
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: harness
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) || { \
+	  echo "To replay: cd $(BUILD) && ctest -R <test> --output-on-failure;" \
+	       "a test that draws random input printed its seed: rerun with KODRELL_SEED=<seed>"; \
+	  exit 1; }
 
 # Instruction counts (callgrind) of whole games under a frozen clock, set
 # against the rules' own lower bound (doc/performance.md).
