@@ -20,6 +20,7 @@ needs=(
   "command -v x86_64-w64-mingw32-g++-win32|g++-mingw-w64-x86-64-win32"
   "command -v wine|wine"
   "test -x /usr/lib/wine/wine64|wine64"
+  "command -v tmux|tmux"
 )
 
 # Arguments name the only packages wanted (`make windows` asks for its

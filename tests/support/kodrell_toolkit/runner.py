@@ -112,13 +112,10 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                 time.sleep(0.2)
                 if proc.poll() is not None:
                     problem = "the game did not wait for a key (exited %s)" % proc.returncode
-            if proc.poll() is None:
-                try:
-                    proc.stdin.write(b"\n")
-                    proc.stdin.close()
-                except BrokenPipeError:
-                    pass
-            rest, _ = proc.communicate(timeout=deadline)
+            # The key press, if the game still waits (communicate writes it
+            # and closes the input; a closed pipe is no error there).
+            rest, _ = proc.communicate(b"\n" if proc.poll() is None else None,
+                                       timeout=deadline)
             out += rest
         finally:
             if proc.poll() is None:
