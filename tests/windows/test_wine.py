@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -166,6 +167,8 @@ class Tmux:
                                     "-y", "50", "--"] + argv
                        + [";", "set-option", "-t", "game", "remain-on-exit", "on"],
                        check=True, timeout=10)
+        self.tty = os.open(self.tmux("display", "-p", "-t", "game", "#{pane_tty}").strip(),
+                           os.O_RDONLY | os.O_NOCTTY)
 
     def tmux(self, *args):
         return subprocess.run(self.base + list(args), check=True, timeout=10,
@@ -187,7 +190,13 @@ class Tmux:
                                     "#{cursor_x} #{pane_dead} #{pane_dead_status}").split(" ")
         return int(x), dead.strip() == "1", int(status) if status.strip() else None
 
+    def line_discipline_off(self):
+        """Wine's console takes the terminal out of canonical mode when the
+        program first reads from it, and leaves it so."""
+        return not termios.tcgetattr(self.tty)[3] & termios.ICANON
+
     def close(self):
+        os.close(self.tty)
         subprocess.run(self.base + ["kill-server"], stderr=subprocess.DEVNULL, timeout=10)
         shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -219,13 +228,13 @@ class Console(unittest.TestCase, runner.TranscriptAssertions):
         self.addCleanup(term.close)
         prompt = model.PROMPT.decode().rstrip()
         for n, answer in enumerate(answers, 1):
-            # Guess n and the prompt stand on screen, the cursor after it.
+            # Guess n and the prompt stand on screen, the cursor after it, and
+            # the game reads (before that, the terminal would turn Enter, a
+            # CR, into LF and echo the line itself).
             self.wait_for(term, lambda s: s[-1:] == [prompt] and len(s) > 1 and
-                          s[-2].startswith("Computer: My %d. guess" % n), "guess %d" % n)
+                          s[-2].startswith("Computer: My %d. guess" % n) and
+                          term.line_discipline_off(), "guess %d and the read" % n)
             self.assertEqual(term.state()[:2], (len(model.PROMPT), False))
-            # Wine's console turns the terminal's line discipline off when the
-            # game starts to read; typed earlier, Enter would arrive as LF.
-            time.sleep(0.3)
             term.tmux("send-keys", "-t", "game", "-l", "--", answer)
             term.tmux("send-keys", "-t", "game", "Enter")
         self.wait_for(term, lambda s: s[-1:] == ["Press [Enter] to exit"], "closing text")
