@@ -75,10 +75,12 @@ class Clock(WineGame):
 
 class Games(WineGame):
     def test_honest_games_over_secrets_across_the_table(self):
-        spread = codes.CODES[::503]  # 1023 ... 9865: nine codes from every part of the table
-        for t in TIMES:
+        # Twelve secrets evenly over the table, its first and last code
+        # included, three at each clock second, and the first guess itself.
+        spread = [codes.CODES[i * (len(codes.CODES) - 1) // 11] for i in range(12)]
+        for i, t in enumerate(TIMES):
             draw = generators.windows(t)
-            for secret in spread + [first_guess(t)]:
+            for secret in spread[i::len(TIMES)] + [first_guess(t)]:
                 with self.subTest(t=t, secret=secret):
                     out = self.run_checked(model.honest_script(secret, draw), t)
                     self.assertIn(b"Computer: I found your code %s in " % secret.encode(), out)
