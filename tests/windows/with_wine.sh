@@ -19,6 +19,8 @@ mkdir -p "$prefix"
 # and inherit its standard streams: started here with those on /dev/null,
 # they cannot hold the test's output open. The server stays while the
 # command runs (at most a minute more, should this script be killed).
+# One left by a run that was killed outright is stopped first.
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p60 </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
