@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build play harness test bench lint package clean
+.PHONY: all build play harness test bench lint package clean windows package-windows
 
 all: build
 
@@ -43,6 +43,19 @@ lint: harness
 # needs dpkg-dev (dpkg-shlibdeps works out the Depends field).
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Windows: kodrell.exe (static, stripped) cross-built with MinGW-w64 in
+# $(WINDOWS_BUILD)/, and kodrell-<version>-win64.zip there (doc/windows.md).
+WINDOWS_BUILD ?= build-windows
+
+windows:
+	bash tools/install-deps.sh g++-mingw-w64-x86-64-win32
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target kodrell
+
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the test suite and the benchmark need and this machine lacks.
+# Installs what the test suite and the benchmark need and this machine lacks
+# (only the packages named as arguments, if any).
 # As root it uses apt-get; otherwise it prints the command to run.
 set -euo pipefail
 
@@ -17,8 +18,23 @@ needs=(
   "command -v clang-tidy|clang-tidy"
   "command -v cppcheck|cppcheck"
   "command -v lintian|lintian"
+  "command -v x86_64-w64-mingw32-g++-win32|g++-mingw-w64-x86-64-win32"
+  "command -v wine|wine"
+  "test -x /usr/lib/wine/wine64|wine64"
   "command -v tmux|tmux"
 )
+
+# Arguments name the only packages wanted (`make windows` asks for its
+# cross-compiler alone); none means all of the above.
+if [ $# -gt 0 ]; then
+  wanted=()
+  for entry in "${needs[@]}"; do
+    for package in "$@"; do
+      if [ "${entry##*|}" = "$package" ]; then wanted+=("$entry"); fi
+    done
+  done
+  needs=("${wanted[@]}")
+fi
 
 missing=()
 for entry in "${needs[@]}"; do

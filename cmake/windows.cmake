@@ -1,0 +1,26 @@
+# The Windows build (included from the top CMakeLists.txt when WIN32): the
+# game alone and a .zip for users. Self-play, the tests, the sanitizer build
+# and the benchmark are POSIX tools and are not part of it; neither are the
+# Unix install tree and the Debian package.
+
+if(MINGW)
+  # One self-contained program: the C++ runtime linked in, so that it needs
+  # only KERNEL32.dll and msvcrt.dll, which every Windows has; stripped.
+  target_link_options(kodrell PRIVATE -static -s)
+endif()
+
+# `make package-windows`: kodrell-<version>-win64.zip, three files at its top.
+# The texts get .txt names, which Windows opens with a double-click.
+install(TARGETS kodrell RUNTIME DESTINATION .)
+install(FILES README.md DESTINATION . RENAME README.txt)
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kodrell)
+set(CPACK_PACKAGE_VENDOR "Kodrell developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_PACKAGE_FILE_NAME "kodrell-${PROJECT_VERSION}-win64")
+# Unzipping "kodrell-1.0.0-win64.zip" makes its folder already; no second one.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command with a private Wine prefix ready and one wineserver kept
+# for it, and stops that server at the end, however the command ends.
+# Usage: with_wine.sh PREFIX SECONDS COMMAND [ARG...]
+# The command gets WINEPREFIX and WINEDEBUG=-all and no display; it is
+# stopped after SECONDS, early enough for the trap to run before CTest's
+# own limit.
+set -euo pipefail
+prefix=$1 limit=$2
+shift 2
+
+export WINEPREFIX=$prefix WINEDEBUG=-all
+# No Mono or Gecko: the game needs neither, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$prefix"
+
+# Wine's helper processes (the server, services.exe, ...) outlive a program
+# and inherit its standard streams: started here with those on /dev/null,
+# they cannot hold the test's output open. The server stays while the
+# command runs (at most a minute more, should this script be killed).
+# One left by a run that was killed outright is stopped first.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p60 </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'exit 130' INT TERM
+# The first run builds the prefix (some 8 s and 700 MB); later runs reuse it.
+started=$SECONDS
+if ! timeout 180 wine wineboot --init </dev/null >/dev/null 2>&1; then
+  echo "with_wine: wineboot --init failed in $WINEPREFIX" >&2
+  exit 1
+fi
+echo "with_wine: prefix ready in $((SECONDS - started)) s"
+timeout --kill-after=5 "$limit" "$@"
