@@ -28,8 +28,34 @@ def faketime_library():
     raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install-deps.sh")
 
 
+def clear_stale_faketime_files():
+    """libfaketime keeps a shared-memory object and a semaphore in /dev/shm
+    named after the process id, and a process killed before its exit leaves
+    them behind. When a later process gets the same id, libfaketime stops it
+    ("shm_open failed: File exists"). Remove those of processes that are gone."""
+    try:
+        names = os.listdir("/dev/shm")
+    except OSError:
+        return
+    for name in names:
+        for prefix in ("faketime_shm_", "sem.faketime_sem_"):
+            pid = name[len(prefix):]
+            if name.startswith(prefix) and pid.isdigit() and not os.path.exists("/proc/" + pid):
+                try:
+                    os.unlink(os.path.join("/dev/shm", name))
+                except OSError:
+                    pass
+
+
+_cleared = False
+
+
 def faketime_env(t, base=None):
     """Environment that freezes the clock at epoch second `t`."""
+    global _cleared
+    if not _cleared:
+        clear_stale_faketime_files()
+        _cleared = True
     env = dict(os.environ if base is None else base)
     stamp = datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
     env["FAKETIME"] = stamp.strftime("%Y-%m-%d %H:%M:%S")  # absolute = stopped
