@@ -47,15 +47,9 @@ def clear_stale_faketime_files():
                     pass
 
 
-_cleared = False
-
-
 def faketime_env(t, base=None):
     """Environment that freezes the clock at epoch second `t`."""
-    global _cleared
-    if not _cleared:
-        clear_stale_faketime_files()
-        _cleared = True
+    clear_stale_faketime_files()
     env = dict(os.environ if base is None else base)
     stamp = datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
     env["FAKETIME"] = stamp.strftime("%Y-%m-%d %H:%M:%S")  # absolute = stopped
