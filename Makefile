@@ -58,5 +58,7 @@ web-serve: web
 	python3 web/serve.py $(BUILD)/web --port $(WEB_PORT)
 
 # Page weight (gzipped) and time to the first prompt in headless Chromium.
+WEB_ENV = KODRELL_WEB_SITE=$(abspath $(BUILD))/web KODRELL_WEB_NPM=$(abspath $(BUILD))/web-npm \
+          KODRELL_SOURCE=$(CURDIR)
 web-bench: web
-	node tests/web/bench.mjs $(BUILD)
+	$(WEB_ENV) node tests/web/bench.mjs
