@@ -46,19 +46,19 @@
     game = current;
     server.start(worker, (message) => {
       if (message.data && message.data.kodrell === "exit") {
-        finish(current, message.data.status, "The game is over.");
+        finish(current, message.data.status, "The game is over.", "");
       }
     });
     // Ctrl-C (or Ctrl-\) stops the game, as it would stop the console game.
     // The line discipline echoes "^C" after telling us: end after that.
     slave.onSignal((signal) => {
       if (signal === "SIGINT" || signal === "SIGQUIT") {
-        setTimeout(() => finish(current, null, "The game was stopped."), 0);
+        setTimeout(() => finish(current, null, "The game was stopped.", "\n"), 0);
       }
     });
     worker.onerror = (event) => {
       event.preventDefault();
-      finish(current, null, "The game could not run: " + event.message);
+      finish(current, null, "The game could not run: " + event.message, "\n");
     };
     page.state = "playing";
     page.status = null;
@@ -68,13 +68,14 @@
     term.focus();
   }
 
-  function finish(current, status, text) {
+  // `before` ends a line the game left open (the game's own ends close theirs).
+  function finish(current, status, text, before) {
     if (current !== game || page.state !== "playing") return;
     current.server.stop();
     current.worker.terminate();
     // Keys no longer reach the game's line discipline; Enter starts anew.
     current.master.dispose();
-    current.slave.write("\n\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
+    current.slave.write(before + "\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
     page.state = "over";
     page.status = status;
     statusLine.textContent = text + " Press Enter or the button to play again.";
