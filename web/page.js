@@ -5,7 +5,8 @@
 //
 // `?t=SECONDS` freezes the game's clock at that second, so that a game can
 // be replayed exactly. window.kodrell tells how the game stands: state
-// ("playing" or "over"), status (the exit status, null when it was stopped)
+// ("playing" or "over"; "unavailable" when the page is not cross-origin
+// isolated and so cannot run the game), status (the exit status, null when it was stopped)
 // and games (how many have been started).
 "use strict";
 
@@ -38,6 +39,15 @@
 
   function start() {
     term.reset();
+    if (!window.crossOriginIsolated) {
+      // No SharedArrayBuffer, so the game could not wait for a line.
+      const text = "This page cannot run the game: the web server must send the headers " +
+        "Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.";
+      term.write("\x1b[1m" + text + "\x1b[0m\r\n");
+      statusLine.textContent = text;
+      page.state = "unavailable";
+      return;
+    }
     const { master, slave } = openpty();
     term.loadAddon(master);
     const worker = new Worker(workerUrl);

@@ -107,6 +107,23 @@ describe("the page plays the game", () => {
     assert.ok(await page.locator("#reader").isChecked());
     await page.close();
   });
+
+  test("served without the isolation headers, the page says what the host must send", async () => {
+    const page = await browser.newPage();
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    await page.route("**/*", async (route) => {
+      const response = await route.fetch();
+      const headers = { ...response.headers() };
+      delete headers["cross-origin-opener-policy"];
+      delete headers["cross-origin-embedder-policy"];
+      await route.fulfill({ response, headers });
+    });
+    await page.goto(server.origin + "/");
+    const lines = await waitFor(page, "the page's explanation", (_, s) => s.state === "unavailable");
+    assert.match(lines.join(" "), new RegExp("must send the headers Cross-Origin-Opener-Policy: " +
+      "same-origin and Cross-Origin-Embedder-Policy: require-corp"));
+    await page.close();
+  });
 });
 
 describe("control keys", () => {
