@@ -4,10 +4,11 @@
 // and Ctrl-C as a console does. The game itself runs in worker.js.
 //
 // `?t=SECONDS` freezes the game's clock at that second, so that a game can
-// be replayed exactly. window.kodrell tells how the game stands: state
-// ("playing" or "over"; "unavailable" when the page is not cross-origin
-// isolated and so cannot run the game), status (the exit status, null when it was stopped)
-// and games (how many have been started).
+// be replayed exactly. `?reader=1` starts in screen reader mode.
+// window.kodrell tells how the game stands: state ("playing", "over", or
+// "unavailable" when the page is not cross-origin isolated and so cannot run
+// the game), status (the exit status; null when the game was stopped) and
+// games (how many have been started).
 "use strict";
 
 (() => {
