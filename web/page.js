@@ -13,8 +13,8 @@
 
 (() => {
   const params = new URLSearchParams(window.location.search);
-  const clock = params.get("t");
-  const workerUrl = clock === null ? "worker.js" : "worker.js?t=" + encodeURIComponent(clock);
+  // The worker reads the clock second (t) from the same query.
+  const workerUrl = "worker.js" + window.location.search;
 
   const statusLine = document.getElementById("status");
   const againButton = document.getElementById("again");
@@ -51,7 +51,8 @@
     }
     const { master, slave } = openpty();
     term.loadAddon(master);
-    const worker = new Worker(workerUrl);
+    const worker = window.kodrellFirstWorker || new Worker(workerUrl);
+    window.kodrellFirstWorker = null;
     const server = new TtyServer(slave);
     const current = { worker, server, master, slave };
     game = current;
