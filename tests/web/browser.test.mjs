@@ -14,7 +14,9 @@ import {
 
 let server;
 let browser;
-const problems = [];  // console errors and uncaught exceptions, of any page or worker
+// Console errors, uncaught exceptions and requests to any other host, of
+// any page or worker.
+const problems = [];
 
 async function openPage(query = "") {
   const page = await browser.newPage();
@@ -22,6 +24,12 @@ async function openPage(query = "") {
     if (message.type() === "error") problems.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("request", (request) => {
+    const url = request.url();
+    if (!url.startsWith(server.origin + "/") && !url.startsWith("data:")) {
+      problems.push(`request to another host: ${url}`);
+    }
+  });
   page.on("worker", (worker) => {
     worker.on("console", (message) => {
       if (message.type() === "error") problems.push(`worker console: ${message.text()}`);
@@ -181,6 +189,6 @@ describe("control keys", () => {
   });
 });
 
-test("no page or worker wrote a console error or threw", () => {
+test("no page or worker wrote a console error, threw, or asked another host", () => {
   assert.deepEqual(problems, []);
 });
