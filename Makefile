@@ -59,3 +59,22 @@ package-windows: windows
 
 clean:
 	rm -rf $(BUILD)
+
+# The browser build (doc/web.md): the game and its terminal page as a static
+# site in $(BUILD)/web, and a local server for it with the headers the page
+# needs (http://127.0.0.1:$(WEB_PORT)/).
+WEB_PORT ?= 8000
+.PHONY: web web-serve web-bench
+web:
+	bash tools/install-web-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target web
+
+web-serve: web
+	python3 web/serve.py $(BUILD)/web --port $(WEB_PORT)
+
+# Page weight (gzipped) and time to the first prompt in headless Chromium.
+WEB_ENV = KODRELL_WEB_SITE=$(abspath $(BUILD))/web KODRELL_WEB_NPM=$(abspath $(BUILD))/web-npm \
+          KODRELL_SOURCE=$(CURDIR)
+web-bench: web
+	$(WEB_ENV) node tests/web/bench.mjs

@@ -1,9 +1,11 @@
 """Whole-game transcripts: the built game against the model, byte for byte.
 
 Usage: python3 test_transcripts.py PATH/TO/kodrell [unittest options]
+       python3 test_transcripts.py PATH/TO/kodrell.js [unittest options]
 
-Every run freezes the clock with libfaketime, so every guess the game makes
-comes from one known rand() value and the model can replay the game exactly.
+Every run freezes the clock (libfaketime; for the emscripten build, which
+runs under node, a frozen Date.now), so every guess the game makes comes
+from one known rand() value and the model can replay the game exactly.
 """
 
 import os
@@ -12,9 +14,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
+from kodrell_toolkit import codes, model, platforms, runner  # noqa: E402
 
 BINARY = None
+PLATFORM = None  # how BINARY runs, and its C library's generator
 
 # Frozen clock seconds; each gives a different first guess and game path.
 TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
@@ -23,9 +26,9 @@ TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
 class GameCase(unittest.TestCase, runner.TranscriptAssertions):
     def run_checked(self, stdin, t):
         """Run the game; its stdout and status must equal the model's."""
-        result = runner.run_game(BINARY, stdin, t)
+        result = PLATFORM.run(stdin, t)
         self.assertIsNone(result.killed)
-        expected_out, expected_status = model.play(stdin, generators.glibc(t))
+        expected_out, expected_status = model.play(stdin, PLATFORM.draw(t))
         self.assertEqual(result.stderr, b"")
         self.assertSameTranscript(result.stdout, expected_out)
         self.assertEqual(result.status, expected_status)
@@ -38,10 +41,10 @@ class LiteralFacts(GameCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.t1023 = model.time_with_first_guess("1023")
+        cls.t1023 = model.time_with_first_guess("1023", draw_for=PLATFORM.draw)
 
     def run_game(self, stdin):
-        result = runner.run_game(BINARY, stdin, self.t1023)
+        result = PLATFORM.run(stdin, self.t1023)
         self.assertEqual((result.stderr, result.status, result.killed), (b"", 0, None))
         return result.stdout
 
@@ -89,7 +92,7 @@ class HonestGames(GameCase):
         rng = random.Random(2024)
         secrets = ["1023", "9876", "5012", "4789"] + rng.sample(codes.CODES, 6)
         for t in TIMES:
-            draw = generators.glibc(t)
+            draw = PLATFORM.draw(t)
             for secret in secrets + [codes.CODES[draw % len(codes.CODES)]]:
                 with self.subTest(t=t, secret=secret):
                     out = self.run_checked(model.honest_script(secret, draw), t)
@@ -99,7 +102,7 @@ class HonestGames(GameCase):
     def test_single_code_left_is_named(self):
         # Answer "----" to 1023, then answer guess 2 as a code whose answer no
         # other code left would give: one code stays and guess 3 names it.
-        t, _, target, answer = model.single_code_left_game()
+        t, _, target, answer = model.single_code_left_game(draw_for=PLATFORM.draw)
         script = b"----\n" + answer.encode() + b"\n\n"
         out = self.run_checked(script, t)
         self.assertTrue(out.endswith(
@@ -111,7 +114,7 @@ class BadAnswers(GameCase):
     def test_lies_end_the_game(self):
         lies = [b"-+", b"+++-", b"+ ", b" +", b"+-+", b"-+-", b"x+", b"1-", b"++-+"]
         t = TIMES[0]
-        honest_first = model.honest_script("5678", generators.glibc(t)).split(b"\n")[0]
+        honest_first = model.honest_script("5678", PLATFORM.draw(t)).split(b"\n")[0]
         for lie in lies:
             for before in (b"", honest_first + b"\n"):
                 with self.subTest(lie=lie, before=before):
@@ -141,8 +144,11 @@ class EveryEndWaitsForAKey(GameCase):
     must then wait until a key is typed."""
 
     def test_closing_text_is_flushed_and_waits(self):
-        t, _, target, answer = model.single_code_left_game()
-        honest = model.honest_script("5678", generators.glibc(TIMES[0]))[:-1]  # no key
+        if PLATFORM.name != "native":
+            self.skipTest("the %s runner reads the whole input before the game starts"
+                          % PLATFORM.name)
+        t, _, target, answer = model.single_code_left_game(draw_for=PLATFORM.draw)
+        honest = model.honest_script("5678", PLATFORM.draw(TIMES[0]))[:-1]  # no key
         table = [
             ("win", honest, TIMES[0]),
             ("liar", b"-+\n", TIMES[0]),
@@ -161,7 +167,7 @@ class EveryEndWaitsForAKey(GameCase):
                 out, err, status, problem = runner.run_waiting(BINARY, script, model.CLOSING, clock)
                 self.assertIsNone(problem)
                 self.assertEqual((err, status), (b"", 0))
-                expected, _ = model.play(script + b"\n", generators.glibc(clock))
+                expected, _ = model.play(script + b"\n", PLATFORM.draw(clock))
                 self.assertSameTranscript(out, expected)
 
 
@@ -196,10 +202,10 @@ class EndOfInput(GameCase):
 class CarriageReturns(GameCase):
     def test_crlf_script_plays_like_lf(self):
         for t in TIMES:
-            draw = generators.glibc(t)
+            draw = PLATFORM.draw(t)
             script = model.honest_script("3947", draw)
             with self.subTest(t=t):
-                lf = runner.run_game(BINARY, script, t).stdout
+                lf = PLATFORM.run(script, t).stdout
                 crlf = self.run_checked(script.replace(b"\n", b"\r\n"), t)
                 self.assertEqual(crlf, lf)
 
@@ -222,4 +228,5 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: test_transcripts.py PATH/TO/kodrell [unittest options]")
     BINARY = os.path.abspath(sys.argv.pop(1))
+    PLATFORM = platforms.for_program(BINARY)
     unittest.main()

@@ -43,6 +43,11 @@ for entry in "${needs[@]}"; do
   bash -c "$check" >/dev/null 2>&1 || missing+=("$package")
 done
 
+# The browser build and its tests have their own list (also used by `make web`).
+if [ $# -eq 0 ]; then
+  bash "$(dirname "$0")/install-web-deps.sh"
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "dependencies: all present"
   exit 0

@@ -4,7 +4,11 @@ the game needs.
   codes       the 4536 codes, the fourteen answers, honest scoring
   generators  the first rand() after srand(t) on each C library the game meets
   model       an independent version of the game that predicts its output
+              (play_on_terminal: the same, as a terminal shows it with echo)
   runner      start any build of the game under a frozen clock, compare output
+  platforms   a build's platform from its path: how to run it, its generator
+              (node_game.cjs runs the emscripten build under node)
+  transcript  command line: the model's transcript and screen for a game
   player      an honest user that reads the game's output and answers it
 
 Tests put tests/support on sys.path and import from here:

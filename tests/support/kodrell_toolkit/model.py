@@ -200,3 +200,25 @@ def single_code_left_game(draw_for=generators.glibc):
     target = next(c for c, a in zip(left, answers)
                   if c != second and answers.count(a) == 1)
     return t, second, target, score(target, second)
+
+
+class _EchoingGame(_Game):
+    """The game on a terminal that echoes what is typed (canonical mode):
+    every line the game takes shows right where it was read, and so does
+    the final key press."""
+
+    def getline(self):
+        start, reading = self.pos, not (self.eof or self.fail)
+        super().getline()
+        if reading:
+            self.out += self.data[start:self.pos]
+
+    def getchar(self):
+        self.out += self.data[self.pos:self.pos + 1]
+        super().getchar()
+
+
+def play_on_terminal(stdin, draw, first_guess_number=1):
+    """Like `play`, but the text a terminal shows when a person types
+    `stdin` one line at a time, each after the game asks for it."""
+    return _EchoingGame(stdin, draw, first_guess_number).run()

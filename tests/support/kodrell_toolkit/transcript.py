@@ -1,0 +1,48 @@
+"""The model's transcript of one game, for tests that are not in Python.
+
+    python3 -m kodrell_toolkit.transcript --library emscripten --clock T --secret 5012
+    python3 -m kodrell_toolkit.transcript --library glibc --clock T --input='--\\n+'
+
+Prints one JSON object: "draw" (every rand() of the game), "input" (what is
+typed: the honest script for --secret, else --input), "lines" (that input
+cut into the lines typed, without their newlines; a last part line left
+out), "stdout" and "status"
+(the game fed that input through a pipe), and "screen" (what a terminal
+shows when a person types each line after the game asks for it).
+Run it with tests/support on PYTHONPATH.
+"""
+
+import argparse
+import json
+import sys
+
+from . import generators, model
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="The model's transcript of one game.")
+    parser.add_argument("--library", choices=sorted(generators.BY_NAME), default="glibc",
+                        help="the C library whose generator the build has")
+    parser.add_argument("--clock", type=int, required=True, help="the frozen clock second")
+    what = parser.add_mutually_exclusive_group(required=True)
+    what.add_argument("--secret", help="play honestly for this code")
+    what.add_argument("--input", help="this input; backslash escapes such as \\n allowed")
+    args = parser.parse_args(argv)
+
+    draw = generators.BY_NAME[args.library](args.clock)
+    if args.secret is not None:
+        stdin = model.honest_script(args.secret, draw)
+    else:
+        stdin = args.input.encode("latin-1").decode("unicode_escape").encode("latin-1")
+    stdout, status = model.play(stdin, draw)
+    screen, _ = model.play_on_terminal(stdin, draw)
+    text = lambda data: data.decode("latin-1")
+    json.dump({"draw": draw, "input": text(stdin), "lines": text(stdin).split("\n")[:-1],
+               "stdout": text(stdout), "status": status, "screen": text(screen)},
+              sys.stdout)
+    sys.stdout.write("\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
