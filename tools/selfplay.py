@@ -17,8 +17,8 @@ import select
 import shlex
 import statistics
 import subprocess
-import threading
 import sys
+import threading
 import time
 from dataclasses import dataclass
 
@@ -43,7 +43,7 @@ class Game:
     seconds: float = 0.0
     named: str = ""
     note: str = ""
-    dialogue: bytes = b""  # the game's output with the user's answers where they were typed
+    dialogue: bytes = b""  # one-game runs: the output with the answers where they were typed
     replay: str = ""
 
     @property
@@ -129,51 +129,45 @@ def replay_command(options, secret):
 
 def play(options, secret):
     """Plays one game with the honest user for `secret`; returns its Game."""
-    game = Game(secret)
-    user = Player(secret)
-    env = None
-    if options.frozen_clock:
-        t = options.seed + codes.CODES.index(secret)
-        env = runner.faketime_env(t)
-    # Pipes are not inherited (PEP 446), so close_fds=False is safe, and it
-    # lets subprocess use the cheaper posix_spawn.
+    game, user = Game(secret), Player(secret)
+    t = options.seed + codes.CODES.index(secret) if options.frozen_clock else None
     started = time.monotonic()
     deadline = started + options.timeout
+    # Pipes are not inherited (PEP 446), so close_fds=False is safe, and it
+    # lets subprocess use the cheaper posix_spawn.
     proc = subprocess.Popen([os.path.abspath(options.game)], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, env=env, close_fds=False, bufsize=0)
+                            stdout=subprocess.PIPE, close_fds=False, bufsize=0,
+                            env=None if t is None else runner.faketime_env(t))
     output, typed, dialogue = bytearray(), bytearray(), bytearray()
-    # Wait for output, or for the exit once output has ended, until the deadline.
-    waiting = select.poll()
-    waiting.register(proc.stdout, select.POLLIN)
-    timed_out = False
+    exited = False  # by itself, within the time
     try:
-        while True:
-            if not waiting.poll(max(deadline - time.monotonic(), 0) * 1000):
-                timed_out = True
-                break
+        # Read until the output ends, answering the user's lines, within the deadline.
+        ready = select.poll()
+        ready.register(proc.stdout, select.POLLIN)
+        while ready.poll(max(deadline - time.monotonic(), 0) * 1000):
             chunk = os.read(proc.stdout.fileno(), 65536)
             if not chunk:
+                # Then wait for the exit itself, within what is left of the time.
+                with open(os.pidfd_open(proc.pid), "rb") as process:
+                    ready = select.poll()
+                    ready.register(process, select.POLLIN)
+                    exited = bool(ready.poll(max(deadline - time.monotonic(), 0) * 1000))
                 break
             output += chunk
             dialogue += chunk
             answer = user.take(chunk)
             if user.end == ends.GARBLED:
-                break  # a user who cannot follow the dialogue stops playing
+                game.end, game.note = user.end, user.trouble  # the user stops playing
+                break
             if len(output) > OUTPUT_LIMIT:
                 game.end, game.note = ends.GARBLED, "more than %d bytes of output" % OUTPUT_LIMIT
                 break
-            if answer:
-                typed += answer
-                dialogue += answer
-                try:
-                    proc.stdin.write(answer)
-                except BrokenPipeError:
-                    pass  # the game closed its input; what it says next tells why
-        if not (timed_out or game.end or user.end == ends.GARBLED):
-            with open(os.pidfd_open(proc.pid), "rb") as exited:
-                waiting = select.poll()
-                waiting.register(exited, select.POLLIN)
-                timed_out = not waiting.poll(max(deadline - time.monotonic(), 0) * 1000)
+            typed += answer
+            dialogue += answer
+            try:
+                proc.stdin.write(answer)
+            except BrokenPipeError:
+                pass  # the game closed its input; what it says or does next tells why
     finally:
         killed = proc.poll() is None
         if killed:
@@ -184,16 +178,15 @@ def play(options, secret):
             proc.stdin.close()
         except BrokenPipeError:
             pass
-    if timed_out:
-        game.end, game.note = ends.TIMEOUT, "no end within %g s" % options.timeout
     game.seconds = time.monotonic() - started
     game.guesses, game.reported, game.named = user.guesses, user.reported, user.named
-    game.dialogue = bytes(dialogue)
+    if len(options.secrets) == 1:
+        game.dialogue = bytes(dialogue)
 
     if game.end:
-        pass  # timeout or flood, settled above
-    elif user.end == ends.GARBLED:
-        game.end, game.note = user.end, user.trouble
+        pass  # the user stopped playing: settled above
+    elif not exited:
+        game.end, game.note = ends.TIMEOUT, "no end within %g s" % options.timeout
     elif proc.returncode != 0:
         game.end = ends.BAD_EXIT
         game.note = ("exit status %d" % proc.returncode if proc.returncode > 0
@@ -203,15 +196,16 @@ def play(options, secret):
     else:
         game.end = user.end
 
-    if options.frozen_clock:
+    if t is not None:
         # The model, fed what the user typed, must have written every byte the game wrote.
         expected, status = model.play(bytes(typed), generators.glibc(t))
         difference = runner.first_difference(bytes(output), expected)
-        if difference or (status != proc.returncode and not killed):
+        if not difference and not killed and status != proc.returncode:
+            difference = "exit status %d, expected %d" % (proc.returncode, status)
+        if difference:
+            game.note += ("; " if game.note else "") + difference
             if game.solved:
                 game.end = MODEL_DIFFERS
-            difference = difference or "exit status %d, expected %d" % (proc.returncode, status)
-            game.note += ("; " if game.note else "") + difference
         if not game.solved:
             game.replay = replay_command(options, secret)
     return game

@@ -136,6 +136,9 @@ class HonestPlayer(unittest.TestCase):
                 output, _ = model.play(script, draw)
                 user = Player(secret)
                 self.assertEqual(user.take(output), script)
+                self.assertEqual(user.guessed[-1] if user.end == player.FOUND else user.named,
+                                 secret)
+                self.assertEqual(len(user.guessed), user.guesses)
                 self.assertIn(user.end, player.SOLVED)
                 self.assertEqual(user.named, secret)
 

@@ -7,7 +7,7 @@ pieces split anywhere, and types what `take` returns.
     user = Player("5012")
     typed = user.take(chunk)          # b"" while the game is still talking
     ...
-    user.end, user.guesses, user.reported, user.named, user.trouble
+    user.end, user.guesses, user.guessed, user.reported, user.named, user.trouble
 """
 
 import re
@@ -54,6 +54,7 @@ class Player:
         self.secret = secret
         self.end = None         # None while the game goes on
         self.guesses = 0        # guesses the game announced
+        self.guessed = []       # their codes, in order
         self.reported = 0       # the number a win report printed, 0 if none did
         self.named = ""         # the code a report named
         self.trouble = ""       # why the dialogue was garbled
@@ -146,6 +147,7 @@ class Player:
             self._garble("a guess that is no code: %r" % code)
         else:
             self.guesses += 1
+            self.guessed.append(code)
             self._guess = code
             self._answered = False
 
