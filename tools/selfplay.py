@@ -53,7 +53,7 @@ class Game:
 
 def whole_number(low, high):
     def parse(text):
-        if not text.isdigit() or not low <= int(text) <= high:
+        if not (text.isascii() and text.isdigit()) or not low <= int(text) <= high:
             raise argparse.ArgumentTypeError(
                 "needs a whole number from %d to %d, not '%s'" % (low, high, text))
         return int(text)
