@@ -20,11 +20,10 @@ import unittest
 SELFPLAY = GAME = SHORT_SWEEP = UNFLUSHED = None
 
 
-def selfplay(*args, env_ci=True):
-    env = dict(os.environ)
+def selfplay(*args):
+    """Runs kodrell-selfplay as CI does: CI=true picks the fixed seed."""
+    env = dict(os.environ, CI="true")
     env.pop("KODRELL_SEED", None)
-    if env_ci:
-        env["CI"] = "true"
     return subprocess.run([sys.executable, SELFPLAY] + list(args), capture_output=True,
                           text=True, env=env, timeout=100)
 

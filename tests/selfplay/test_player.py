@@ -30,7 +30,8 @@ class Scoring(unittest.TestCase):
         # 4 to 9 answer nothing, 5 swaps of two digits answer "++--" (the
         # sixth starts with 0), 6 answer "----", 24 answer "+++"; the
         # fourteen lines cover all.
-        self.assertEqual((len(codes.CODES), codes.CODES[0], codes.CODES[-1]), (4536, "1023", "9876"))
+        self.assertEqual((len(codes.CODES), codes.CODES[0], codes.CODES[-1]),
+                         (4536, "1023", "9876"))
         lines = collections.Counter(codes.score(code, "1023") for code in codes.CODES)
         self.assertEqual((lines[""], lines["++--"], lines["----"], lines["+++"], lines["++++"]),
                          (360, 5, 6, 24, 1))

@@ -44,9 +44,11 @@ SOLVED = (FOUND, NAMED)  # the two ends in which the game named the user's own s
 MAX_LINE = 64 * 1024  # no line of the game is this long; a flood must not eat memory
 
 _GUESS = re.compile(rb"Computer: My (\d{1,6})\. guess out of \d+ feasible solution is: (.*)")
-_REPORT = re.compile(rb"Computer: I found your code (.{4}) in (\d{1,6}) guesses\. Can you beat me\?")
+_REPORT = re.compile(
+    rb"Computer: I found your code (.{4}) in (\d{1,6}) guesses\. Can you beat me\?")
 _CLOSING_LINE = CLOSING.strip(b"\n")
-_PROMPTS = (PROMPT, TEN_TURN_CLOSING.lstrip(b"\n"))  # both end without a newline
+# Like PROMPT, this ends without a newline: the game waits right after it.
+_TEN_TURN_PROMPT = TEN_TURN_CLOSING.lstrip(b"\n")
 
 
 class Player:
@@ -76,8 +78,8 @@ class Player:
             if pending.startswith(PROMPT, at):
                 at += len(PROMPT)
                 answer += self._feedback()
-            elif pending.startswith(_PROMPTS[1], at):
-                at += len(_PROMPTS[1])
+            elif pending.startswith(_TEN_TURN_PROMPT, at):
+                at += len(_TEN_TURN_PROMPT)
                 self._finish(TEN_TURNS)
                 answer += b"\n"
             else:
