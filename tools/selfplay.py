@@ -2,7 +2,7 @@
 """kodrell-selfplay: plays the built game as an honest user against every
 secret (or a chosen few) and tells how the games ended.
 
-Each game runs on pipes in a worker thread that reads the game's output,
+Each game runs on pipes in a worker process that reads the game's output,
 lets the toolkit's honest Player answer it, and sorts out the end. With
 --frozen-clock every game gets its own frozen clock second (libfaketime),
 so a run replays exactly and each transcript is checked byte for byte
@@ -12,13 +12,13 @@ against the toolkit's model of the game. See doc/selfplay.md.
 import argparse
 import concurrent.futures
 import csv
+import multiprocessing
 import os
 import select
 import shlex
 import statistics
 import subprocess
 import sys
-import threading
 import time
 from dataclasses import dataclass
 
@@ -110,6 +110,7 @@ def parse_arguments(argv):
                         help="with --frozen-clock: the first second (default: fixed under "
                              "CI=true, else fresh; printed either way)")
     options = parser.parse_args(argv)
+    options.program = os.path.abspath(sys.argv[0])
     if not (os.path.isfile(options.game) and os.access(options.game, os.X_OK)):
         parser.error("no game to play at '%s' (give one with --game)" % options.game)
     if options.secret:
@@ -123,7 +124,7 @@ def parse_arguments(argv):
 
 
 def replay_command(options, secret):
-    return shlex.join([os.path.abspath(sys.argv[0]), "--game", os.path.abspath(options.game),
+    return shlex.join([options.program, "--game", os.path.abspath(options.game),
                        "--frozen-clock", "--seed", str(options.seed), "--secret", secret])
 
 
@@ -211,32 +212,45 @@ def play(options, secret):
     return game
 
 
+_worker = {}  # in each worker process: the options, the stop flag, the failure count
+
+
+def start_worker(options, stop, failures):
+    _worker.update(options=options, stop=stop, failures=failures)
+
+
+def play_in_worker(secret):
+    """One game in a worker process; None once the run has stopped."""
+    options, stop, failures = _worker["options"], _worker["stop"], _worker["failures"]
+    if stop.is_set():
+        return None
+    game = play(options, secret)
+    if not game.solved:
+        with failures.get_lock():
+            failures.value += 1
+            if failures.value == options.max_failures:
+                stop.set()
+    return game
+
+
 def play_all(options):
-    """Plays every game, `options.jobs` at a time, with a progress bar on a
-    terminal; after `options.max_failures` failed games it starts no more.
-    Returns the games played, in secret order."""
-    stop, failures, count = threading.Event(), [], threading.Lock()
-
-    def task(secret):
-        if stop.is_set():
-            return None
-        game = play(options, secret)
-        if not game.solved:
-            with count:
-                failures.append(game)
-                if len(failures) == options.max_failures:
-                    stop.set()
-        return game
-
+    """Plays every game, `options.jobs` at a time in as many worker processes
+    (so that one game's Python work never waits for another's), with a
+    progress bar on a terminal; after `options.max_failures` failed games it
+    starts no more. Returns the games played, in secret order."""
+    processes = multiprocessing.get_context()
+    stop, failures = processes.Event(), processes.Value("i", 0)
+    shared = argparse.Namespace(**{k: v for k, v in vars(options).items() if k != "csv"})
     games = []
     progress = sys.stderr.isatty()
     began = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        for future in concurrent.futures.as_completed(
-                [pool.submit(task, secret) for secret in options.secrets]):
-            if future.result() is None:
+    with concurrent.futures.ProcessPoolExecutor(
+            options.jobs, mp_context=processes, initializer=start_worker,
+            initargs=(shared, stop, failures)) as pool:
+        for game in pool.map(play_in_worker, options.secrets, chunksize=8):
+            if game is None:
                 continue
-            games.append(future.result())
+            games.append(game)
             if progress:
                 done, total = len(games), len(options.secrets)
                 rate = done / max(time.monotonic() - began, 1e-9)
