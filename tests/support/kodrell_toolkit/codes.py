@@ -10,7 +10,8 @@ ANSWERS = ("", "-", "--", "---", "----", "+", "++", "+++",
 
 
 def is_code(text):
-    return len(text) == 4 and text.isdigit() and text[0] != "0" and len(set(text)) == 4
+    return (len(text) == 4 and text.isascii() and text.isdigit() and text[0] != "0"
+            and len(set(text)) == 4)
 
 
 def score(secret, guess):
