@@ -49,7 +49,7 @@ package: build
 WINDOWS_BUILD ?= build-windows
 
 windows:
-	bash tools/install-deps.sh g++-mingw-w64-x86-64-win32
+	bash tools/install-deps.sh windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target kodrell
@@ -66,7 +66,7 @@ clean:
 WEB_PORT ?= 8000
 .PHONY: web web-serve web-bench
 web:
-	bash tools/install-web-deps.sh
+	bash tools/install-deps.sh web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 

@@ -1,7 +1,7 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten,
 # with the terminal page, into ${CMAKE_BINARY_DIR}/web. Target `web`
 # (`make web`); built by default only with BUILD_TESTING, whose browser and
-# node tests (tests/web) need it. Needs emcc and npm (tools/install-web-deps.sh).
+# node tests (tests/web) need it. Needs emcc and npm (tools/install-deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
@@ -15,10 +15,10 @@ set(web_src ${PROJECT_SOURCE_DIR}/web)
 
 if(NOT KODRELL_EMCC OR NOT KODRELL_NPM)
   add_custom_target(web
-    COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install-web-deps.sh"
+    COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install-deps.sh web"
     COMMAND ${CMAKE_COMMAND} -E false)
   if(BUILD_TESTING)
-    message(FATAL_ERROR "No emcc or npm for the browser build; run: bash tools/install-web-deps.sh")
+    message(FATAL_ERROR "No emcc or npm for the browser build; run: bash tools/install-deps.sh web")
   endif()
   return()
 endif()
