@@ -89,7 +89,12 @@ describe("the page plays the game", () => {
 
   test("honest games on the real clock, one after the other on one page", async () => {
     const page = await openPage();
-    const secrets = ["9876", CODES[Math.floor(Math.random() * CODES.length)]];
+    // The second secret follows the suite's seed rule: fixed under CI=true,
+    // KODRELL_SEED to replay, fresh otherwise; printed either way.
+    const seed = process.env.KODRELL_SEED !== undefined ? Number(process.env.KODRELL_SEED)
+      : process.env.CI === "true" ? 20261215 : Math.floor(Math.random() * 1e9);
+    const secrets = ["9876", CODES[seed % CODES.length]];
+    console.log(`browser test seed: ${seed} (secret ${secrets[1]}); replay with KODRELL_SEED=${seed}`);
     for (const [round, secret] of secrets.entries()) {
       if (round > 0) {
         await page.keyboard.press("Enter");  // play again
