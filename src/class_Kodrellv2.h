@@ -91,8 +91,13 @@ struct Sweep {
     constexpr Sweep(Test listed, std::string_view positions) : test(listed), at(positions) {}
 
     // A row whose positions do not fit its kind of test would strike the
-    // wrong codes; the tables below are checked at compile time.
-    constexpr bool well_formed() const { return lists_positions(test) == !at.empty(); }
+    // wrong codes; the tables below are checked at compile time. Positions
+    // are digits from 0 to 3 in increasing order.
+    constexpr bool well_formed() const {
+        for (std::size_t i = 0; i < at.size(); ++i)
+            if (at[i] < '0' || at[i] > '3' || (i > 0 && at[i] <= at[i - 1])) return false;
+        return lists_positions(test) == !at.empty();
+    }
 };
 
 // A list of sweeps is exactly as long as its braces: there is no end marker
