@@ -4,6 +4,8 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# $(call configure,EXTRA): the release configure every target of $(BUILD) shares.
+configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) $(CMAKE_FLAGS)
 
 .PHONY: all build play harness test bench lint package clean windows package-windows
 
@@ -11,7 +13,7 @@ all: build
 
 # The game only.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	$(call configure)
 	cmake --build $(BUILD) -j $(JOBS) --target kodrell
 
 play: build
@@ -20,7 +22,7 @@ play: build
 # The game, its tests, the sanitizer build, self-play and the benchmark.
 harness:
 	bash tools/install-deps.sh
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	$(call configure,-DBUILD_TESTING=ON)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: harness
@@ -67,7 +69,7 @@ WEB_PORT ?= 8000
 .PHONY: web web-serve web-bench
 web:
 	bash tools/install-deps.sh web
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	$(call configure)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
 web-serve: web

@@ -24,6 +24,7 @@ one. Peak memory is the maximum resident set that GNU time reports. Exits
 with status 1 when the worst turn misses its budget, 2 on a set-up error.
 """
 
+import datetime
 import glob
 import os
 import re
@@ -36,7 +37,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
 
 FROZEN_TIME = 1767225600  # 2026-01-01 00:00:00 UTC
-FROZEN_LABEL = "2026-01-01 00:00:00 UTC"
 
 # Fixed secrets for the honest games, spread over the table.
 SECRETS = ["1234", "3079", "5186", "7402", "9876"]
@@ -203,7 +203,9 @@ def main():
                  "{:,}".format(game_kib), "{:,}".format(hello_kib),
                  "{:.2f} x floor".format(game_kib / hello_kib)))
 
-    print("Kodrell benchmark: %s, clock frozen at %s" % (compiler_of(build), FROZEN_LABEL))
+    frozen = datetime.datetime.fromtimestamp(FROZEN_TIME, datetime.timezone.utc)
+    print("Kodrell benchmark: %s, clock frozen at %s UTC"
+          % (compiler_of(build), frozen.strftime("%Y-%m-%d %H:%M:%S")))
     print()
     print("| measure | instructions | lower bound | ratio |")
     print("|---|---|---|---|")

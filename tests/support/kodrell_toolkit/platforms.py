@@ -30,8 +30,8 @@ class Platform:
 
 
 def native(program):
-    return Platform("native", generators.glibc,
-                    lambda t: ([program], runner.faketime_env(t) if t is not None else None))
+    # No environment of its own: the runner freezes the clock at t.
+    return Platform("native", generators.glibc, lambda t: ([program], None))
 
 
 def node(script, node_binary=None):

@@ -68,13 +68,34 @@ def as_command(game):
     return [game] if isinstance(game, str) else list(game)
 
 
+def _environment(t, env):
+    """`env` as given, else one frozen at `t`, else this process's own."""
+    if env is not None:
+        return env
+    return faketime_env(t) if t is not None else dict(os.environ)
+
+
+def _read_into(out, stream, end_by, until=None):
+    """Appends what `stream` delivers to `out` until `out` ends with `until`
+    (None: until the output ends) or the time `end_by` passes. Returns
+    "done", "ended" (the output ended first) or "late"."""
+    while until is None or not out.endswith(until):
+        left = end_by - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            return "late"
+        chunk = os.read(stream.fileno(), 65536)
+        if not chunk:
+            return "ended"
+        out += chunk
+    return "done"
+
+
 def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
     """Run `game` (a path or an argv list) with the clock frozen at `t`
     (None: the real clock), fed `stdin`, which then ends. Returns a Result;
     `killed` names why the game had to be stopped (still running after
     `timeout` seconds, or more than `out_limit` bytes written), else None."""
-    if env is None:
-        env = faketime_env(t) if t is not None else dict(os.environ)
+    env = _environment(t, env)
     with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout, \
             tempfile.TemporaryFile() as ferr:
         fin.write(stdin)
@@ -106,46 +127,31 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
     status 0. Returns (stdout, stderr, status, problem): `problem` is None,
     or says what went wrong (the closing text did not arrive before the
     deadline, i.e. it was never flushed; or the game did not wait)."""
-    if env is None:
-        env = faketime_env(t) if t is not None else dict(os.environ)
     with tempfile.TemporaryFile() as ferr:
         proc = subprocess.Popen(as_command(game), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=ferr, env=env)
+                                stderr=ferr, env=_environment(t, env))
         try:
             proc.stdin.write(stdin)
             proc.stdin.flush()
             out = bytearray()
             problem = None
-            end_by = time.monotonic() + deadline
-            while not out.endswith(ending):
-                left = end_by - time.monotonic()
-                ready = select.select([proc.stdout], [], [], max(left, 0))[0] if left > 0 else []
-                if not ready:
-                    problem = "no %r within %g s (not flushed?)" % (ending[-30:], deadline)
-                    break
-                chunk = os.read(proc.stdout.fileno(), 65536)
-                if not chunk:
-                    problem = "output ended before %r" % ending[-30:]
-                    break
-                out += chunk
-            if problem is None:
+            state = _read_into(out, proc.stdout, time.monotonic() + deadline, until=ending)
+            if state == "late":
+                problem = "no %r within %g s (not flushed?)" % (ending[-30:], deadline)
+            elif state == "ended":
+                problem = "output ended before %r" % ending[-30:]
+            else:
                 time.sleep(0.2)
                 if proc.poll() is not None:
                     problem = "the game did not wait for a key (exited %s)" % proc.returncode
-            if proc.poll() is None:
-                try:
-                    proc.stdin.write(b"\n")
-                    proc.stdin.close()
-                except BrokenPipeError:
-                    pass
-            if not proc.stdin.closed:
+            try:
+                if proc.poll() is None:
+                    proc.stdin.write(b"\n")  # the key press
                 proc.stdin.close()
+            except BrokenPipeError:
+                pass
             end_by = time.monotonic() + deadline
-            while select.select([proc.stdout], [], [], max(end_by - time.monotonic(), 0))[0]:
-                chunk = os.read(proc.stdout.fileno(), 65536)
-                if not chunk:
-                    break
-                out += chunk
+            _read_into(out, proc.stdout, end_by)
             proc.wait(timeout=max(end_by - time.monotonic(), 0.1))
         finally:
             if proc.poll() is None:
