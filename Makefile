@@ -1,13 +1,18 @@
 # Thin wrapper over CMake. `make play` builds the game alone (a C++17
-# compiler and CMake are all it needs); `make test` installs the test tools,
-# builds the game with its harness, and runs the whole suite.
+# compiler and CMake are all it needs). The tests come in tiers
+# (doc/testing.md): `make check` is the native suite, `make test-windows` and
+# `make test-web` the other platforms', `make test` all of them; each
+# installs the tools it needs first.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # $(call configure,EXTRA): the release configure every target of $(BUILD) shares.
 configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) $(CMAKE_FLAGS)
+# The Python toolkit that the tests, self-play and the benchmark import.
+export PYTHONPATH := $(CURDIR)
 
-.PHONY: all build play harness test bench lint package clean windows package-windows
+.PHONY: all build play selfplay harness check test test-windows test-web bench lint package \
+        clean windows package-windows
 
 all: build
 
@@ -19,17 +24,42 @@ build:
 play: build
 	$(BUILD)/kodrell
 
-# The game, its tests, the sanitizer build, self-play and the benchmark.
-harness:
-	bash tools/install-deps.sh
-	$(call configure,-DBUILD_TESTING=ON)
-	cmake --build $(BUILD) -j $(JOBS)
+# $(BUILD)/kodrell-selfplay (doc/selfplay.md); needs python3 alone.
+selfplay: build
+	cmake --build $(BUILD) -j $(JOBS) --target selfplay
 
-test: harness
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) || { \
+# $(call harness,GROUPS,WINDOWS,WEB): install the tool groups, configure the
+# game with its tests (the other platforms' tests ON or OFF), build it all.
+harness = bash tools/install-deps.sh $(1) && \
+	$(call configure,-DBUILD_TESTING=ON -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
+	cmake --build $(BUILD) -j $(JOBS)
+# $(call ctest,ARGS): run the suite, and say how to replay a failure.
+ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
 	  echo "To replay: cd $(BUILD) && ctest -R <test> --output-on-failure;" \
 	       "a test that draws random input printed its seed: rerun with KODRELL_SEED=<seed>"; \
 	  exit 1; }
+
+# The game, its native tests, the sanitizer build, self-play and the benchmark.
+harness:
+	$(call harness,tests,OFF,OFF)
+
+# The native suite: no Wine, MinGW, emscripten, node or browser.
+check: harness
+	$(call ctest)
+
+# The Windows build under Wine, and the browser build under node and in browsers.
+test-windows:
+	$(call harness,tests windows wine,ON,OFF)
+	$(call ctest,-L windows)
+
+test-web:
+	$(call harness,tests web browsers,OFF,ON)
+	$(call ctest,-L web)
+
+# Everything, as CI runs it.
+test:
+	$(call harness,,ON,ON)
+	$(call ctest)
 
 # Instruction counts (callgrind) of whole games under a frozen clock, set
 # against the rules' own lower bound (doc/performance.md).
@@ -37,7 +67,7 @@ bench: harness
 	python3 bench/bench.py $(BUILD)
 
 # clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
-# fails. `make test` runs the same check as the test `lint`.
+# fails. `make check` runs the same check as the test `lint`.
 lint: harness
 	bash tests/lint.sh . $(BUILD)
 

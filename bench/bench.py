@@ -32,9 +32,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                "support"))
-from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
+from kodrell_toolkit import codes, generators, model, runner
 
 FROZEN_TIME = 1767225600  # 2026-01-01 00:00:00 UTC
 

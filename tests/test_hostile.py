@@ -14,8 +14,7 @@ import random
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from kodrell_toolkit import codes, generators, model, runner, seeds  # noqa: E402
+from kodrell_toolkit import codes, generators, model, runner, seeds
 
 BINARY = None
 SEED = None

@@ -12,8 +12,7 @@ import unittest
 
 import pexpect
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from kodrell_toolkit import generators, model, runner  # noqa: E402
+from kodrell_toolkit import generators, model, runner
 
 DRIVER = None
 T = 1609459200

@@ -13,8 +13,7 @@ import random
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from kodrell_toolkit import codes, model, platforms, runner  # noqa: E402
+from kodrell_toolkit import codes, model, platforms, runner
 
 BINARY = None
 PLATFORM = None  # how BINARY runs, and its C library's generator

@@ -4,8 +4,12 @@
 # packages); otherwise it prints the command to run.
 #
 #   bash tools/install-deps.sh             everything `make test` needs
-#   bash tools/install-deps.sh GROUP...    only these groups (`make windows`
-#                                          asks for `windows`, `make web` for `web`)
+#   bash tools/install-deps.sh GROUP...    only these groups:
+#     tests     the native suite (`make check`, `make lint`, `make bench`)
+#     windows   the cross compiler (`make windows`)
+#     wine      running the Windows build (`make test-windows`, with windows)
+#     web       emscripten and npm (`make web`)
+#     browsers  the browsers of the page's tests (`make test-web`, with web)
 set -euo pipefail
 
 # Each entry: "<group>|<check command>|<Debian package>".
@@ -22,19 +26,19 @@ needs=(
   "tests|command -v clang-tidy|clang-tidy"
   "tests|command -v cppcheck|cppcheck"
   "tests|command -v lintian|lintian"
-  "tests|command -v tmux|tmux"
   "windows|command -v x86_64-w64-mingw32-g++-win32|g++-mingw-w64-x86-64-win32"
-  "tests|command -v wine|wine"
-  "tests|test -x /usr/lib/wine/wine64|wine64"
+  "wine|command -v wine|wine"
+  "wine|test -x /usr/lib/wine/wine64|wine64"
+  "wine|command -v tmux|tmux"
   # The browser build; its npm packages come from web/package-lock.json.
   "web|command -v emcc|emscripten"
   "web|command -v npm|npm"
-  "tests|test -x /usr/bin/chromium|chromium"
+  "browsers|test -x /usr/bin/chromium|chromium"
 )
 
 # `make test` builds for Windows and the browser too.
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(tests windows web)
+[ ${#groups[@]} -gt 0 ] || groups=(tests windows wine web browsers)
 
 missing=()
 for entry in "${needs[@]}"; do

@@ -22,11 +22,9 @@ import sys
 import time
 from dataclasses import dataclass
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)),
-                                os.pardir, "tests", "support"))
-from kodrell_toolkit import codes, generators, model, runner, seeds  # noqa: E402
-from kodrell_toolkit.player import DESCRIPTIONS, ENDS, SOLVED, Player  # noqa: E402
-from kodrell_toolkit import player as ends  # noqa: E402
+from kodrell_toolkit import codes, generators, model, runner, seeds
+from kodrell_toolkit.player import DESCRIPTIONS, ENDS, SOLVED, Player
+from kodrell_toolkit import player as ends
 
 PROGRAM = "kodrell-selfplay"
 MODEL_DIFFERS = "model_differs"  # frozen clock only: a transcript the model did not predict

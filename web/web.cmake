@@ -1,7 +1,8 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten,
 # with the terminal page, into ${CMAKE_BINARY_DIR}/web. Target `web`
-# (`make web`); built by default only with BUILD_TESTING, whose browser and
-# node tests (tests/web) need it. Needs emcc and npm (tools/install-deps.sh web).
+# (`make web`); built by default only with BUILD_TESTING and KODRELL_TEST_WEB,
+# whose browser and node tests (tests/web) need it. Needs emcc and npm
+# (tools/install-deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
@@ -17,8 +18,9 @@ if(NOT KODRELL_EMCC OR NOT KODRELL_NPM)
   add_custom_target(web
     COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install-deps.sh web"
     COMMAND ${CMAKE_COMMAND} -E false)
-  if(BUILD_TESTING)
-    message(FATAL_ERROR "No emcc or npm for the browser build; run: bash tools/install-deps.sh web")
+  if(BUILD_TESTING AND KODRELL_TEST_WEB)
+    message(WARNING "The browser build and its tests (make web, make test-web) need emcc and "
+                    "npm; they are left out. Run: bash tools/install-deps.sh web browsers")
   endif()
   return()
 endif()
@@ -78,7 +80,7 @@ foreach(pair
   list(APPEND site_files ${KODRELL_WEB_SITE}/${to})
 endforeach()
 
-if(BUILD_TESTING)
+if(BUILD_TESTING AND KODRELL_TEST_WEB)
   add_custom_target(web ALL DEPENDS ${site_files})
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${CMAKE_BINARY_DIR}/tests/web)
 else()

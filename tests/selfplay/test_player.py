@@ -6,13 +6,10 @@ Usage: python3 test_player.py [unittest options]
 """
 
 import collections
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from kodrell_toolkit import codes, model, player  # noqa: E402
-from kodrell_toolkit.player import Player  # noqa: E402
+from kodrell_toolkit import codes, model, player
+from kodrell_toolkit.player import Player
 
 
 class Scoring(unittest.TestCase):

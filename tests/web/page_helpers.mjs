@@ -45,13 +45,12 @@ export function score(secret, guess) {
   return "+".repeat(inPlace) + "-".repeat(shared - inPlace);
 }
 
-// The model's game for a frozen clock second (kodrell_toolkit.transcript):
+// The model's game for a frozen clock second (kodrell_toolkit.transcript,
+// found on the PYTHONPATH that CTest and the Makefile set):
 // {draw, input, lines, stdout, status, screen}.
 export function modelGame(clock, args) {
   const out = execFileSync(PYTHON, ["-m", "kodrell_toolkit.transcript", "--library", "emscripten",
-    "--clock", String(clock), ...args], {
-    env: { ...process.env, PYTHONPATH: path.join(SOURCE, "tests", "support") },
-  });
+    "--clock", String(clock), ...args]);
   return JSON.parse(out);
 }
 

@@ -19,8 +19,7 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from kodrell_toolkit import codes, generators, model, runner  # noqa: E402
+from kodrell_toolkit import codes, generators, model, runner
 
 EXE = None
 
