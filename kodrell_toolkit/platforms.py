@@ -1,32 +1,75 @@
-"""Where a build of the game runs, and which generator its C library has.
+"""Where a build of the game runs, which generator its C library has, and
+how its standard streams change the bytes on the way.
 
 `for_program(path)` picks the platform from the program: a native build
 runs under libfaketime with glibc's generator; the emscripten build
 (`kodrell.js` beside its `.wasm`) runs under node with `Date.now` frozen,
-the whole input there at the start, and emscripten's generator.
+the whole input there at the start, and emscripten's generator; the Windows
+build (`kodrell.exe`) runs under Wine (in the prefix that
+tests/windows/with_wine.sh provides) with libfaketime preloaded, msvcrt's
+generator, and text-mode standard streams.
 
     platform = platforms.for_program(path)
     result = platform.run(stdin, t)          # a runner.Result
-    expected = model.play(stdin, platform.draw(t))
+    expected, status = platform.expect(stdin, t)   # model.play, as this platform shows it
 """
 
 import os
 import shutil
 
-from . import generators, runner
+from . import generators, model, runner
 
 NODE_GAME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_game.cjs")
+CTRL_Z = b"\x1a"
+
+
+def text_mode_input(stdin):
+    """The bytes a Windows program reads from `stdin` through msvcrt's text
+    mode: cut at the first Ctrl-Z (end of input), every CR LF folded to LF."""
+    end = stdin.find(CTRL_Z)
+    if end >= 0:
+        stdin = stdin[:end]
+    return stdin.replace(b"\r\n", b"\n")
+
+
+def crlf(text):
+    """What msvcrt's text-mode output makes of `text`: every LF as CR LF."""
+    return text.replace(b"\n", b"\r\n")
+
+
+def _same(data):
+    return data
 
 
 class Platform:
-    def __init__(self, name, draw, command):
+    """`read_as` turns the bytes fed to the program into those its reads
+    return, `shown_as` the bytes it writes into those that reach the pipe;
+    `start_up` is how many seconds the platform itself may take to start a
+    program, over what the game is given; `launcher` what a command line
+    that runs a test of this platform starts with."""
+
+    def __init__(self, name, draw, command, read_as=_same, shown_as=_same, start_up=0,
+                 launcher=""):
         self.name = name
         self.draw = draw
         self._command = command
+        self.read_as = read_as
+        self.shown_as = shown_as
+        self.start_up = start_up
+        self.launcher = launcher
 
     def run(self, stdin, t, timeout=10, out_limit=16 << 20):
+        """Run the game fed `stdin` with the clock frozen at `t`; `timeout`
+        is the game's own allowance, the platform's start-up comes on top."""
         argv, env = self._command(t)
-        return runner.run_game(argv, stdin, t, timeout=timeout, out_limit=out_limit, env=env)
+        return runner.run_game(argv, stdin, t, timeout=timeout + self.start_up,
+                               out_limit=out_limit, env=env)
+
+    def expect(self, stdin, t):
+        """The model's (stdout, exit status) for `stdin` at `t`, as they
+        reach the pipe on this platform."""
+        out, status = model.play(self.read_as(stdin), self.draw(t))
+        return self.shown_as(out), status
 
 
 def native(program):
@@ -40,8 +83,21 @@ def node(script, node_binary=None):
     def command(t):
         clock = [] if t is None else [str(t)]
         return [node_binary, NODE_GAME, script] + clock, dict(os.environ)
-    return Platform("node", generators.emscripten, command)
+    return Platform("node", generators.emscripten, command, start_up=2)
+
+
+def wine(exe):
+    # libfaketime preloaded into the Wine process (the runner's environment)
+    # freezes the clock that msvcrt's time() reads.
+    prefix = os.environ.get("WINEPREFIX", "build/tests/windows/wineprefix")
+    return Platform("wine", generators.windows, lambda t: (["wine", exe], None),
+                    read_as=text_mode_input, shown_as=crlf, start_up=10,
+                    launcher="bash tests/windows/with_wine.sh %s 3600 " % prefix)
 
 
 def for_program(path):
-    return node(path) if path.endswith(".js") else native(path)
+    if path.endswith(".js"):
+        return node(path)
+    if path.endswith(".exe"):
+        return wine(path)
+    return native(path)

@@ -1,12 +1,16 @@
 """Hostile input: streams a careless user or a broken script could type.
 
-Usage: python3 test_hostile.py PATH/TO/kodrell [--seed N] [unittest options]
+Usage: python3 test_hostile.py PATH/TO/BUILD [--seed N] [unittest options]
 
-Every stream is generated from one seed, printed at the start; replay a
-failure with --seed N or KODRELL_SEED=N (CI=true uses a fixed seed). Each run must end by itself
-within a few seconds, exit 0, write nothing to standard error, and print the
-model's transcript byte for byte. Meant for the sanitizer build, where any
-memory or undefined-behaviour fault shows on standard error.
+PATH/TO/BUILD is any build of the game (kodrell, kodrell.js, kodrell.exe;
+kodrell_toolkit.platforms runs each where it runs and says what its C
+library and standard streams make of the bytes). Every stream is generated
+from one seed, printed at the start; replay a failure with --seed N or
+KODRELL_SEED=N (CI=true uses a fixed seed). Each run must end by itself
+within a few seconds (plus the platform's own start-up), exit 0, write
+nothing to standard error, and print the model's transcript byte for byte.
+Natively meant for the sanitizer build, where any memory or
+undefined-behaviour fault shows on standard error.
 """
 
 import os
@@ -14,9 +18,9 @@ import random
 import sys
 import unittest
 
-from kodrell_toolkit import codes, generators, model, runner, seeds
+from kodrell_toolkit import codes, generators, model, platforms, runner, seeds
 
-BINARY = None
+PLATFORM = None
 SEED = None
 TIMEOUT = 5  # seconds; a healthy run takes a fraction of one
 MIB = 1 << 20
@@ -45,9 +49,10 @@ def sign_runs(rng):
     return stream[:-1] if rng.random() < 0.2 else stream
 
 
-def honest(rng, t):
-    """What a truthful user holding a random code types."""
-    return model.honest_script(rng.choice(codes.CODES), generators.glibc(t))
+def honest(rng, t, draw_for):
+    """What a truthful user holding a random code types, to the guesses that
+    the generator `draw_for` gives at `t`."""
+    return model.honest_script(rng.choice(codes.CODES), draw_for(t))
 
 
 def huge_lines(rng):
@@ -71,9 +76,10 @@ def rejected_lines(rng):
             b"\r\n" * 3000 + b"-+\n"]          # CR-only lines, then a lie
 
 
-def all_streams(seed):
+def all_streams(seed, draw_for=generators.glibc):
     """Every generated stream as (kind, clock second, bytes), in a fixed
-    order so that one seed always gives the same list."""
+    order so that one seed always gives the same list (the truthful scripts
+    answer the guesses of the generator `draw_for`)."""
     rng = random.Random(seed)
     streams = []
     for _ in range(80):
@@ -82,7 +88,7 @@ def all_streams(seed):
         streams.append(("sign runs", clock(rng), sign_runs(rng)))
     for _ in range(40):
         t = clock(rng)
-        streams.append(("honest script", t, honest(rng, t)))
+        streams.append(("honest script", t, honest(rng, t, draw_for)))
     streams += [("1 MiB line", clock(rng), s) for s in huge_lines(rng)]
     streams += [("refused lines", clock(rng), s) for s in rejected_lines(rng)]
     # Every script above, cut at an arbitrary byte.
@@ -93,11 +99,11 @@ def all_streams(seed):
 
 class HostileInput(unittest.TestCase):
     def test_streams_end_cleanly_as_the_model_predicts(self):
-        for index, (kind, t, stdin) in enumerate(all_streams(SEED)):
+        for index, (kind, t, stdin) in enumerate(all_streams(SEED, PLATFORM.draw)):
             with self.subTest(seed=SEED, stream=index, kind=kind, clock=t, size=len(stdin)):
-                expected, expected_status = model.play(stdin, generators.glibc(t))
-                result = runner.run_game(BINARY, stdin, t, timeout=TIMEOUT,
-                                         out_limit=len(expected) + 4096)
+                expected, expected_status = PLATFORM.expect(stdin, t)
+                result = PLATFORM.run(stdin, t, timeout=TIMEOUT,
+                                      out_limit=len(expected) + 4096)
                 if result.killed:
                     self.fail("the game was killed: " + result.killed)
                 self.assertEqual(result.stderr, b"", "standard error: %r" % result.stderr[:600])
@@ -108,17 +114,19 @@ class HostileInput(unittest.TestCase):
 
 
 def main():
-    global BINARY, SEED
+    global PLATFORM, SEED
     args = sys.argv[1:]
     if not args or args[0].startswith("-"):
         sys.exit(__doc__)
-    BINARY = os.path.abspath(args.pop(0))
+    build = os.path.abspath(args.pop(0))
+    PLATFORM = platforms.for_program(build)
     given = None
     if "--seed" in args:
         at = args.index("--seed")
         given = args[at + 1]
         del args[at:at + 2]
-    SEED = seeds.choose("hostile input", given, "python3 tests/test_hostile.py " + BINARY)
+    replay = PLATFORM.launcher + "python3 tests/test_hostile.py " + build
+    SEED = seeds.choose("hostile input (%s)" % PLATFORM.name, given, replay)
     unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
 
 

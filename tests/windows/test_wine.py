@@ -7,7 +7,8 @@ the clock frozen by libfaketime, preloaded into the Wine process, so the
 program's msvcrt draws generators.windows(t) for every guess. On Windows the
 standard streams are in text mode: the game's "\\n" reaches the pipe as
 "\\r\\n", and its input reaches it with every CR LF folded to LF and cut at
-the first Ctrl-Z (0x1A). The model is given the input as the game reads it.
+the first Ctrl-Z (0x1A) (platforms.text_mode_input and crlf). The model is
+given the input as the game reads it.
 """
 
 import os
@@ -19,25 +20,14 @@ import termios
 import time
 import unittest
 
-from kodrell_toolkit import codes, generators, model, runner
+from kodrell_toolkit import codes, generators, model, platforms, runner
+from kodrell_toolkit.platforms import crlf
 
 EXE = None
+PLATFORM = None  # platforms.wine(EXE)
 
 # Frozen clock seconds; on msvcrt each starts the game from another code.
 TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
-CTRL_Z = b"\x1a"
-
-
-def text_mode_input(stdin):
-    """The bytes a program reads from `stdin` through msvcrt's text mode."""
-    end = stdin.find(CTRL_Z)
-    if end >= 0:
-        stdin = stdin[:end]
-    return stdin.replace(b"\r\n", b"\n")
-
-
-def crlf(text):
-    return text.replace(b"\n", b"\r\n")
 
 
 def first_guess(t):
@@ -45,7 +35,7 @@ def first_guess(t):
 
 
 def run(stdin, t):
-    return runner.run_game(["wine", EXE], stdin, t, timeout=20)
+    return PLATFORM.run(stdin, t)
 
 
 class WineGame(unittest.TestCase, runner.TranscriptAssertions):
@@ -53,9 +43,9 @@ class WineGame(unittest.TestCase, runner.TranscriptAssertions):
         """Run the game; its stdout (CR LF) and status must be the model's."""
         result = run(stdin, t)
         self.assertIsNone(result.killed)
-        expected_out, expected_status = model.play(text_mode_input(stdin), generators.windows(t))
+        expected_out, expected_status = PLATFORM.expect(stdin, t)
         self.assertEqual(result.stderr, b"")
-        self.assertSameTranscript(result.stdout, crlf(expected_out))
+        self.assertSameTranscript(result.stdout, expected_out)
         self.assertEqual(result.status, expected_status)
         return result.stdout
 
@@ -263,4 +253,5 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: with_wine.sh PREFIX SECONDS python3 test_wine.py PATH/TO/kodrell.exe")
     EXE = os.path.abspath(sys.argv.pop(1))
+    PLATFORM = platforms.wine(EXE)
     unittest.main()
