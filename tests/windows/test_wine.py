@@ -125,7 +125,9 @@ class TextModeInput(WineGame):
         # (input, input without CR LF or Ctrl-Z that the game must play
         # exactly like). CR LF becomes LF before the game drops its one CR,
         # so "++" CR CR LF is "++" (a lie on Linux); Ctrl-Z ends the input
-        # wherever it stands.
+        # wherever it stands. PAD, a refused line, puts the next line's
+        # first byte at offset 4094.
+        PAD = b"x" * 4093 + b"\n"
         table = [
             (b"++\r\r\n\n", b"++\n\n"),
             (b"++++\r\n\r\n", b"++++\n\n"),
@@ -133,6 +135,9 @@ class TextModeInput(WineGame):
             (b"--\r\n+\x1a\n", b"--\n+"),
             (b"xx\x1axx\n", b"xx"),
             (b"\x1a\n++++\n", b""),
+            # The C runtime reads 4096 bytes at a time: the CR that ends the
+            # first read stays (a CR follows), the next CR LF still folds.
+            (PAD + b"+\r\r\n\n", PAD + b"+\n\n"),
         ]
         t = TIMES[3]
         for stdin, same_as in table:
