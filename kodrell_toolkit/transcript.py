@@ -2,9 +2,11 @@
 
     python3 -m kodrell_toolkit.transcript --library emscripten --clock T --secret 5012
     python3 -m kodrell_toolkit.transcript --library glibc --clock T --input='--\\n+'
+    python3 -m kodrell_toolkit.transcript --library glibc --clock T --input-file=- < FILE
 
 Prints one JSON object: "draw" (every rand() of the game), "input" (what is
-typed: the honest script for --secret, else --input), "lines" (that input
+typed: the honest script for --secret, else --input, else the bytes of
+--input-file, where - is standard input), "lines" (that input
 cut into the lines typed, without their newlines; a last part line left
 out), "stdout" and "status"
 (the game fed that input through a pipe), and "screen" (what a terminal
@@ -27,11 +29,18 @@ def main(argv=None):
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--secret", help="play honestly for this code")
     what.add_argument("--input", help="this input; backslash escapes such as \\n allowed")
+    what.add_argument("--input-file", help="the bytes of this file (-: standard input)")
     args = parser.parse_args(argv)
 
     draw = generators.BY_NAME[args.library](args.clock)
     if args.secret is not None:
         stdin = model.honest_script(args.secret, draw)
+    elif args.input_file is not None:
+        if args.input_file == "-":
+            stdin = sys.stdin.buffer.read()
+        else:
+            with open(args.input_file, "rb") as f:
+                stdin = f.read()
     else:
         stdin = args.input.encode("latin-1").decode("unicode_escape").encode("latin-1")
     stdout, status = model.play(stdin, draw)

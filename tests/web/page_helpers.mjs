@@ -47,10 +47,11 @@ export function score(secret, guess) {
 
 // The model's game for a frozen clock second (kodrell_toolkit.transcript,
 // found on the PYTHONPATH that CTest and the Makefile set):
-// {draw, input, lines, stdout, status, screen}.
-export function modelGame(clock, args) {
+// {draw, input, lines, stdout, status, screen}. `stdin` is the model's
+// standard input (for args ["--input-file=-"], an input of any length).
+export function modelGame(clock, args, stdin) {
   const out = execFileSync(PYTHON, ["-m", "kodrell_toolkit.transcript", "--library", "emscripten",
-    "--clock", String(clock), ...args]);
+    "--clock", String(clock), ...args], { input: stdin, maxBuffer: 64 << 20 });
   return JSON.parse(out);
 }
 
