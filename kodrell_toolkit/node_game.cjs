@@ -2,11 +2,15 @@
 // fed from a file or a pipe: node node_game.cjs PATH/kodrell.js [SECONDS]
 //
 // The build is the page's game built for node (web/web.cmake): a module
-// factory whose reads, writes and clock are the hooks of web/kodrell_io.js.
-// The whole of standard input is read first and handed over in one piece,
-// then end of input; the game's output goes to standard output byte for
-// byte, with no line added or translated. With SECONDS, the game's clock is
-// frozen there.
+// factory whose reads, writes and clock are the hooks of web/kodrell_io.js,
+// so its reads go through the same read function as the page's. The whole of
+// standard input is read first, then handed over as the page's line
+// discipline hands it over: a line at a time (its LF included), a last
+// unfinished line as it is, then an empty hand-over for end of input. As on
+// the page, a hand-over is sometimes there when the game asks (typed ahead)
+// and sometimes a promise that the game sleeps on: here every other one. The
+// game's output goes to standard output byte for byte, with no line added or
+// translated. With SECONDS, the game's clock is frozen there.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -18,7 +22,15 @@ if (!script) {
 }
 
 const input = fs.readFileSync(0);
-let handedOver = false;
+let position = 0;
+let handOvers = 0;
+// The next line of the input (an empty one: end of input).
+function nextLine() {
+  const end = input.indexOf(10, position);
+  const line = input.subarray(position, end < 0 ? input.length : end + 1);
+  position += line.length;
+  return new Uint8Array(line);
+}
 const output = [];
 let buffered = 0;
 function flush() {
@@ -32,9 +44,9 @@ process.on("exit", flush);
 
 require(path.resolve(script))({
   kodrellRead: () => {
-    const bytes = handedOver ? new Uint8Array(0) : new Uint8Array(input);
-    handedOver = true;
-    return bytes;
+    const line = nextLine();
+    handOvers += 1;
+    return handOvers % 2 === 1 ? line : new Promise((resolve) => setImmediate(resolve, line));
   },
   kodrellWrite: (fd, bytes) => {
     if (fd !== 1) {
