@@ -319,6 +319,169 @@ export async function phoneGame(browser, url, secret) {
   await page.close();
 }
 
+// What a person does that no pipe does: pasting several answers at once, a
+// long text, typing while a long listing is drawn. Each game is replayed
+// at CLOCK, with a secret whose answer to the first guess leaves the longest
+// listing (1320 codes), and its screen must be the model's.
+const CLOCK = 1700000000;
+
+function longListingGame() {
+  const first = modelGame(CLOCK, ["--input=\\n"]).stdout.match(/is: (\d{4})\n/)[1];
+  const secret = CODES.find((code) => score(code, first) === "-");
+  return modelGame(CLOCK, ["--secret", secret]);
+}
+
+// Waits until `n` prompts are on the screen, the last one unanswered.
+function promptsShown(page, n) {
+  return waitFor(page, `prompt ${n}`, (lines) => prompts(lines) === n && lines.at(-1) === PROMPT);
+}
+
+// A paste as the browser delivers one: a paste event on the terminal's text
+// field, whose text xterm.js hands to the line discipline (each line end
+// as Enter).
+function paste(page, text) {
+  return page.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.setData("text/plain", data);
+    document.querySelector(".xterm-helper-textarea").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+// Every answer of a game pasted at once at the first prompt: echoed there,
+// as on a console, then read one per prompt, in order.
+export async function pastedAnswers(browser, url) {
+  const game = longListingGame();
+  const pasted = game.lines.slice(0, -1).map((line) => line + "\n").join("");
+  assert.ok(game.lines.length >= 4, "a game of a few turns");
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
+  await nextQuestion(page, 1);
+  await paste(page, pasted);
+  await waitFor(page, "closing text", (lines) => lines.at(-1) === CLOSING);
+  const at = game.stdout.indexOf(PROMPT) + PROMPT.length + 1;
+  assertScreen(gameLines(await endWithEnter(page)),
+    asScreen(game.stdout.slice(0, at) + pasted + game.stdout.slice(at)));
+  await page.close();
+}
+
+// 100 KB of signs pasted without a line end, then Enter: one line the game
+// refuses and asks again for; the rest of the game, typed, goes on.
+export async function longPaste(browser, url) {
+  const game = longListingGame();
+  const long = "+-".repeat(50000);
+  const model = modelGame(CLOCK, ["--input-file=-"], long + "\n" + game.input);
+  assert.ok(model.stdout.includes(`${PROMPT} Please Enter a valid feedback\n${PROMPT} `));
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
+  await nextQuestion(page, 1);
+  await paste(page, long);
+  await page.press("Enter");
+  for (const [n, answer] of game.lines.slice(0, -1).entries()) {
+    await promptsShown(page, n + 2);
+    await page.type(answer);
+    await page.press("Enter");
+  }
+  await waitFor(page, "closing text", (lines) => lines.at(-1) === CLOSING);
+  assertScreen(gameLines(await endWithEnter(page)), asScreen(model.screen));
+  await page.close();
+}
+
+// The second answer typed while the 1320-code listing that the first one
+// brings is drawn: the keys go in (through term.input, as the page's own
+// answer keys type) as soon as the terminal has drawn the listing's first
+// part. No key may be lost or doubled. As on a console, a key shows when it
+// is typed, so its echo may stand anywhere from the first answer's echo up
+// to its prompt; the rest of the screen is the model's.
+export async function typedDuringListing(browser, url) {
+  const game = longListingGame();
+  const [first, second, ...rest] = game.lines.slice(0, -1);
+  assert.ok(rest.length > 0, "a game of three turns or more");
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
+  await nextQuestion(page, 1);
+  await page.evaluate(([prompt, keys]) => {
+    const term = window.kodrell.term;
+    const write = term.write;
+    const prompts = () => {
+      const buffer = term.buffer.active;
+      let n = 0;
+      for (let y = 0; y < buffer.length; y++) {
+        if (buffer.getLine(y).translateToString(true).startsWith(prompt)) n++;
+      }
+      return n;
+    };
+    term.write = (data, drawn) => {
+      const text = typeof data === "string" ? data : new TextDecoder().decode(data);
+      if (!text.includes("Here is a list of possible solutions")) return write.call(term, data, drawn);
+      term.write = write;
+      return write.call(term, data, () => {
+        window.kodrellTypedAhead = { prompts: prompts() };
+        term.input(keys, true);
+        if (drawn) drawn();
+      });
+    };
+  }, [PROMPT, second + "\r"]);
+  await page.type(first);
+  await page.press("Enter");
+  await promptsShown(page, 3);
+  // The keys went in before the listing's end and the second prompt were drawn.
+  const typed = await page.evaluate(() => window.kodrellTypedAhead, null);
+  assert.equal(typed?.prompts, 1, "the keys did not come while the listing was drawn");
+  for (const [n, answer] of rest.entries()) {
+    await promptsShown(page, n + 3);
+    await page.type(answer);
+    await page.press("Enter");
+  }
+  await waitFor(page, "closing text", (lines) => lines.at(-1) === CLOSING);
+  const got = gameLines(await endWithEnter(page)).join("\n");
+  const want = asScreen(game.screen).join("\n");
+  const firstEcho = nthIndex(want, PROMPT, 1) + PROMPT.length + 1 + first.length + 1;
+  const echoAt = nthIndex(want, PROMPT, 2) + PROMPT.length + 1;
+  const echo = second + "\n";
+  assert.equal(want.slice(echoAt, echoAt + echo.length), echo);
+  const without = want.slice(0, echoAt) + want.slice(echoAt + echo.length);
+  if (!(got.startsWith(without.slice(0, firstEcho)) &&
+        interleaves(got.slice(firstEcho), without.slice(firstEcho), echo))) {
+    assertScreen(got.split("\n"), want.split("\n"));  // shows where
+    assert.fail("the screen is not the model's with the line typed ahead echoed once");
+  }
+  await page.close();
+}
+
+// Where the `n`th (from 1) `part` starts in `text`.
+function nthIndex(text, part, n) {
+  let at = -1;
+  for (let i = 0; i < n; i++) at = text.indexOf(part, at + 1);
+  return at;
+}
+
+// Whether `text` is `a` and `b` merged, each in its own order, blanks aside
+// (a screen line shows none at its end, so an echo's line end after a
+// blank drops it).
+function interleaves(text, a, b) {
+  [text, a, b] = [text, a, b].map((s) => s.replaceAll(" ", ""));
+  if (text.length !== a.length + b.length) return false;
+  // reach[j]: a[0..i) and b[0..j) can make text[0..i+j).
+  let reach = Array.from({ length: b.length + 1 }, (_, j) => b.slice(0, j) === text.slice(0, j));
+  for (let i = 1; i <= a.length; i++) {
+    const next = new Array(b.length + 1).fill(false);
+    for (let j = 0; j <= b.length; j++) {
+      next[j] = (reach[j] && a[i - 1] === text[i + j - 1]) ||
+                (j > 0 && next[j - 1] && b[j - 1] === text[i + j - 1]);
+    }
+    reach = next;
+  }
+  return reach[b.length];
+}
+
+// The pastes and the typing ahead, by name, like ENGINE_SCENARIOS.
+export const PASTE_SCENARIOS = {
+  "every answer pasted at once is answered in order, one per prompt":
+    (browser, urls) => pastedAnswers(browser, urls.file),
+  "100 KB of signs pasted without a line end, then Enter, is asked again":
+    (browser, urls) => longPaste(browser, urls.file),
+  "keys typed while a listing of 1320 codes is drawn are neither lost nor doubled":
+    (browser, urls) => typedDuringListing(browser, urls.file),
+};
+
 // The scenarios every engine runs, by name: (browser, urls) where urls has
 // file (the lone copy from disk), http (the same copy from a static server)
 // and tenTurns (the ten-turn test page from disk); `secrets` two secrets.

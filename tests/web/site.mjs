@@ -50,10 +50,11 @@ export async function staticServer(dir) {
 }
 
 // The model's game for a frozen clock second (kodrell_toolkit.transcript):
-// {draw, input, lines, stdout, status, screen}.
-export function modelGame(clock, args) {
+// {draw, input, lines, stdout, status, screen}. `stdin` is the model's
+// standard input (for args ["--input-file=-"], an input of any length).
+export function modelGame(clock, args, stdin) {
   const out = execFileSync(PYTHON, ["-m", "kodrell_toolkit.transcript", "--library", "emscripten",
-    "--clock", String(clock), ...args]);
+    "--clock", String(clock), ...args], { input: stdin, maxBuffer: 64 << 20 });
   return JSON.parse(out);
 }
 
