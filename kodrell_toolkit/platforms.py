@@ -2,9 +2,10 @@
 how its standard streams change the bytes on the way.
 
 `for_program(path)` picks the platform from the program: a native build
-runs under libfaketime with glibc's generator; the emscripten build
-(`kodrell.js` beside its `.wasm`) runs under node with `Date.now` frozen,
-the whole input there at the start, and emscripten's generator; the Windows
+runs under libfaketime with glibc's generator; the emscripten build for
+node (`kodrell.js`) runs under node through node_game.cjs, its clock frozen
+and its input handed over as the page's line discipline hands it over, with
+emscripten's generator; the Windows
 build (`kodrell.exe`) runs under Wine (in the prefix that
 tests/windows/with_wine.sh provides) with libfaketime preloaded, msvcrt's
 generator, and text-mode standard streams.
