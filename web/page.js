@@ -13,7 +13,8 @@
 // be replayed exactly. `?reader=1` starts in screen reader mode.
 // window.kodrell tells how the game stands: term (the terminal), state
 // ("playing" or "over"), status (the exit status; null when the game was
-// stopped) and games (how many have been started).
+// stopped), games (how many have been started) and lineLimit (the longest
+// line the game is handed).
 "use strict";
 
 (() => {
@@ -78,13 +79,29 @@
     key.addEventListener("click", () => term.input(key.dataset.key, true));
   }
 
-  const page = { term, state: "starting", status: null, games: 0 };
+  // A console's line discipline keeps at most 4095 characters of a line
+  // (Linux's: 4096 with the line end); what is typed or pasted beyond that
+  // is dropped, not echoed, until the line ends. xterm-pty's has no limit,
+  // and a line of some 200 KB overflowed its stack when handed over.
+  const LINE_LIMIT = 4095;
+  function limitLines(ldisc) {
+    const input = ldisc.inputFromLowerWithPreprocess.bind(ldisc);
+    ldisc.inputFromLowerWithPreprocess = (byte) => {
+      const ends = byte === 10 || byte === 13;
+      if (ldisc.termios.ICANON_P && !ends && ldisc.toUpperBuf.length >= LINE_LIMIT) return;
+      input(byte);
+    };
+  }
+
+  // lineLimit: the longest line the game can be handed.
+  const page = { term, state: "starting", status: null, games: 0, lineLimit: LINE_LIMIT };
   window.kodrell = page;
   let game = null;
 
   function start() {
     term.reset();
     const { master, slave } = openpty();
+    limitLines(master.ldisc);
     term.loadAddon(master);
     const current = { master, slave };
     game = current;

@@ -364,15 +364,18 @@ export async function pastedAnswers(browser, url) {
   await page.close();
 }
 
-// 100 KB of signs pasted without a line end, then Enter: one line the game
-// refuses and asks again for; the rest of the game, typed, goes on.
-export async function longPaste(browser, url) {
+// `size` bytes of signs pasted without a line end, then Enter: the line
+// discipline keeps the first window.kodrell.lineLimit of them, as a
+// console does, and hands that line over; the game refuses it and asks
+// again, and the rest of the game, typed, goes on.
+export async function longPaste(browser, url, size) {
   const game = longListingGame();
-  const long = "+-".repeat(50000);
-  const model = modelGame(CLOCK, ["--input-file=-"], long + "\n" + game.input);
-  assert.ok(model.stdout.includes(`${PROMPT} Please Enter a valid feedback\n${PROMPT} `));
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   await nextQuestion(page, 1);
+  const limit = await page.evaluate(() => window.kodrell.lineLimit, null);
+  const long = "+-".repeat(size / 2);
+  const model = modelGame(CLOCK, ["--input-file=-"], long.slice(0, limit) + "\n" + game.input);
+  assert.ok(model.stdout.includes(`${PROMPT} Please Enter a valid feedback\n${PROMPT} `));
   await paste(page, long);
   await page.press("Enter");
   for (const [n, answer] of game.lines.slice(0, -1).entries()) {
@@ -477,7 +480,9 @@ export const PASTE_SCENARIOS = {
   "every answer pasted at once is answered in order, one per prompt":
     (browser, urls) => pastedAnswers(browser, urls.file),
   "100 KB of signs pasted without a line end, then Enter, is asked again":
-    (browser, urls) => longPaste(browser, urls.file),
+    (browser, urls) => longPaste(browser, urls.file, 100_000),
+  "1 MiB of signs pasted without a line end, then Enter, is asked again":
+    (browser, urls) => longPaste(browser, urls.file, 1 << 20),
   "keys typed while a listing of 1320 codes is drawn are neither lost nor doubled":
     (browser, urls) => typedDuringListing(browser, urls.file),
 };
