@@ -43,9 +43,10 @@ ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
 harness:
 	$(call harness,tests,OFF,OFF)
 
-# The native suite: no Wine, MinGW, emscripten, node or browser.
+# The native suite: no Wine, MinGW, emscripten, node or browser. (The test
+# that proves so, check_tier, runs this very target and is left to `make test`.)
 check: harness
-	$(call ctest)
+	$(call ctest,-LE tier)
 
 # The Windows build under Wine, and the browser build under node and in browsers.
 test-windows:
