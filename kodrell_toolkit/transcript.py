@@ -9,7 +9,7 @@ cut into the lines typed, without their newlines; a last part line left
 out), "stdout" and "status"
 (the game fed that input through a pipe), and "screen" (what a terminal
 shows when a person types each line after the game asks for it).
-Run it with tests/support on PYTHONPATH.
+Run it with the source tree on PYTHONPATH.
 """
 
 import argparse
