@@ -61,6 +61,16 @@ SUMMARY = [
 ]
 
 
+def first_differences(got, expected, limit=5):
+    """The first places where two lists of games differ, as (place, got,
+    expected), and their lengths when those differ: short, where a diff of
+    two lists of thousands would take minutes."""
+    found = [(i, g, e) for i, (g, e) in enumerate(zip(got, expected)) if g != e][:limit]
+    if len(got) != len(expected):
+        found.append(("lengths", len(got), len(expected)))
+    return found
+
+
 def read_summary(stdout):
     ends, rest = stdout.split("\nHow the games ended\n", 1)[1].split("\n\n", 1)
     sections = {"ends": ends}
@@ -101,17 +111,19 @@ class Summary(unittest.TestCase):
 
     def test_every_game_solved_and_listed(self):
         self.assertEqual(self.selfplay.returncode, 0)
-        self.assertEqual([row["secret"] for row in self.rows], self.secrets)
+        self.assertEqual(first_differences([row["secret"] for row in self.rows], self.secrets),
+                         [])
 
     def test_each_game_has_its_own_clock_second(self):
-        self.assertEqual([int(row["clock"]) for row in self.rows],
-                         [self.seed + codes.CODES.index(s) for s in self.secrets])
+        self.assertEqual(first_differences([int(row["clock"]) for row in self.rows],
+                                           [self.seed + codes.CODES.index(s)
+                                            for s in self.secrets]), [])
 
     def test_the_summary_tells_what_was_played(self):
         played = {"the CSV": [(row["end"], int(row["reported"])) for row in self.rows]}
         if SAMPLE is not None:
             played["the model"] = [predicted(secret, self.seed) for secret in self.secrets]
-            self.assertEqual(played["the CSV"], played["the model"])
+            self.assertEqual(first_differences(played["the CSV"], played["the model"]), [])
         summary = read_summary(self.selfplay.stdout)
         for source, games in played.items():
             expected = figures(games, len(self.secrets))
