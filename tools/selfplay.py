@@ -40,6 +40,7 @@ class Game:
     guesses: int = 0
     seconds: float = 0.0
     named: str = ""
+    clock: int = None  # --frozen-clock: the second the game's clock stood at
     note: str = ""
     dialogue: bytes = b""  # one-game runs: the output with the answers where they were typed
     replay: str = ""
@@ -128,8 +129,8 @@ def replay_command(options, secret):
 
 def play(options, secret):
     """Plays one game with the honest user for `secret`; returns its Game."""
-    game, user = Game(secret), Player(secret)
     t = options.seed + codes.CODES.index(secret) if options.frozen_clock else None
+    game, user = Game(secret, clock=t), Player(secret)
     started = time.monotonic()
     deadline = started + options.timeout
     # Pipes are not inherited (PEP 446), so close_fds=False is safe, and it
@@ -324,10 +325,11 @@ def summarize(options, games, elapsed):
 
 def write_csv(out, games):
     rows = csv.writer(out, lineterminator="\n")
-    rows.writerow(["secret", "end", "reported", "guesses", "seconds", "named"])
+    rows.writerow(["secret", "end", "reported", "guesses", "seconds", "named", "clock"])
     for game in games:
         rows.writerow([game.secret, game.end, game.reported, game.guesses,
-                       "%.4f" % game.seconds, game.named])
+                       "%.4f" % game.seconds, game.named,
+                       "" if game.clock is None else game.clock])
     out.close()
 
 
