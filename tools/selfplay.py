@@ -95,7 +95,7 @@ def parse_arguments(argv):
                         metavar="N", help="games played at once (default: number of cores)")
     parser.add_argument("--timeout", type=seconds, default=2.0, metavar="SECONDS",
                         help="time limit of one game (default: 2; a healthy game takes "
-                             "some 10 ms)")
+                             "a few ms)")
     parser.add_argument("--max-failures", type=whole_number(0, len(codes.CODES)), default=10,
                         metavar="N", help="start no more games after N failed ones "
                                           "(default: 10; 0: play them all)")
