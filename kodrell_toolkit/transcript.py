@@ -2,6 +2,7 @@
 
     python3 -m kodrell_toolkit.transcript --library emscripten --clock T --secret 5012
     python3 -m kodrell_toolkit.transcript --library glibc --clock T --input='--\\n+'
+    python3 -m kodrell_toolkit.transcript --clock T --first-guess 10 --input='--\\n\\n'
 
 Prints one JSON object: "draw" (every rand() of the game), "input" (what is
 typed: the honest script for --secret, else --input), "lines" (that input
@@ -9,7 +10,7 @@ cut into the lines typed, without their newlines; a last part line left
 out), "stdout" and "status"
 (the game fed that input through a pipe), and "screen" (what a terminal
 shows when a person types each line after the game asks for it).
-Run it with tests/support on PYTHONPATH.
+Run it with the source tree on PYTHONPATH.
 """
 
 import argparse
@@ -24,6 +25,8 @@ def main(argv=None):
     parser.add_argument("--library", choices=sorted(generators.BY_NAME), default="glibc",
                         help="the C library whose generator the build has")
     parser.add_argument("--clock", type=int, required=True, help="the frozen clock second")
+    parser.add_argument("--first-guess", type=int, default=1,
+                        help="the guess counter's first value (a game that starts late)")
     what = parser.add_mutually_exclusive_group(required=True)
     what.add_argument("--secret", help="play honestly for this code")
     what.add_argument("--input", help="this input; backslash escapes such as \\n allowed")
@@ -34,8 +37,8 @@ def main(argv=None):
         stdin = model.honest_script(args.secret, draw)
     else:
         stdin = args.input.encode("latin-1").decode("unicode_escape").encode("latin-1")
-    stdout, status = model.play(stdin, draw)
-    screen, _ = model.play_on_terminal(stdin, draw)
+    stdout, status = model.play(stdin, draw, args.first_guess)
+    screen, _ = model.play_on_terminal(stdin, draw, args.first_guess)
     text = lambda data: data.decode("latin-1")
     json.dump({"draw": draw, "input": text(stdin), "lines": text(stdin).split("\n")[:-1],
                "stdout": text(stdout), "status": status, "screen": text(screen)},

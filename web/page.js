@@ -1,38 +1,82 @@
 // The page: an xterm.js terminal (its DOM renderer, which assistive
 // technology and tests can read) on a pseudo-terminal from xterm-pty, whose
 // line discipline echoes what is typed and handles Backspace, Enter, Ctrl-D
-// and Ctrl-C as a console does. The game itself runs in worker.js.
+// and Ctrl-C as a console does, and the game (kodrell-game.js, the console
+// game built by emscripten) on the page's own thread.
+//
+// The game's terminal is web/kodrell_io.js: a write goes to the
+// pseudo-terminal at once; a read takes the next hand-over of the line
+// discipline (a line on Enter, what is typed so far on Ctrl-D; an empty one
+// is end of input), and the game sleeps until there is one.
 //
 // `?t=SECONDS` freezes the game's clock at that second, so that a game can
 // be replayed exactly. `?reader=1` starts in screen reader mode.
-// window.kodrell tells how the game stands: state ("playing", "over", or
-// "unavailable" when the page is not cross-origin isolated and so cannot run
-// the game), status (the exit status; null when the game was stopped) and
-// games (how many have been started).
+// window.kodrell tells how the game stands: term (the terminal), state
+// ("playing" or "over"), status (the exit status; null when the game was
+// stopped) and games (how many have been started).
 "use strict";
 
 (() => {
   const params = new URLSearchParams(window.location.search);
-  // The worker reads the clock second (t) from the same query.
-  const workerUrl = "worker.js" + window.location.search;
-
   const statusLine = document.getElementById("status");
   const againButton = document.getElementById("again");
   const readerBox = document.getElementById("reader");
+  const box = document.getElementById("terminal");
+
+  if (typeof Terminal === "undefined" || typeof KodrellGame === "undefined") {
+    // The source web/index.html, opened as it is: its scripts are not beside it.
+    box.textContent = "This is the page's source. Build the game with `make web` and open " +
+      "build/web/kodrell.html (see doc/web.md).";
+    return;
+  }
+
+  const frozen = /^[0-9]+$/.test(params.get("t") ?? "") ? Number(params.get("t")) * 1000 : null;
+  // A finger for a pointer: answer keys on the page, and no focus on the
+  // terminal's text field, which would bring up the phone's own keyboard.
+  const touch = window.matchMedia("(pointer: coarse)").matches;
+
+  // The widest terminal that fits, in whole codes of a listing (five
+  // characters each), at most 80 columns; text no smaller than 12 px.
+  const fontSize = window.innerWidth < 640 ? 12 : 15;
+  const fontFamily = "courier-new, courier, monospace";
+  function fittingColumns() {
+    const probe = document.createElement("span");
+    probe.style.cssText = `font: ${fontSize}px ${fontFamily}; position: absolute; visibility: hidden; white-space: pre`;
+    probe.textContent = "0".repeat(100);
+    document.body.appendChild(probe);
+    const cell = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    const style = window.getComputedStyle(box);
+    const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return Math.max(20, Math.min(80, Math.floor(room / cell / 5) * 5));
+  }
 
   const term = new Terminal({
-    cols: 80,
+    cols: fittingColumns(),
     rows: 30,
+    fontSize,
+    fontFamily,
     scrollback: 5000,
     cursorBlink: true,
     screenReaderMode: params.get("reader") === "1",
   });
-  term.open(document.getElementById("terminal"));
+  term.open(box);
+  window.addEventListener("resize", () => {
+    const cols = fittingColumns();
+    if (cols !== term.cols) term.resize(cols, term.rows);
+  });
   readerBox.checked = term.options.screenReaderMode;
   readerBox.addEventListener("change", () => {
     term.options.screenReaderMode = readerBox.checked;
-    term.focus();
+    if (!touch) term.focus();
   });
+
+  // The answer keys type as the keyboard does; pressing one does not take
+  // the focus from where it is.
+  for (const key of document.querySelectorAll("#keys button")) {
+    key.addEventListener("mousedown", (event) => event.preventDefault());
+    key.addEventListener("click", () => term.input(key.dataset.key, true));
+  }
 
   const page = { term, state: "starting", status: null, games: 0 };
   window.kodrell = page;
@@ -40,25 +84,21 @@
 
   function start() {
     term.reset();
-    if (!window.crossOriginIsolated) {
-      // No SharedArrayBuffer, so the game could not wait for a line.
-      const text = "This page cannot run the game: the web server must send the headers " +
-        "Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.";
-      term.write("\x1b[1m" + text + "\x1b[0m\r\n");
-      statusLine.textContent = text;
-      page.state = "unavailable";
-      return;
-    }
     const { master, slave } = openpty();
     term.loadAddon(master);
-    const worker = window.kodrellFirstWorker || new Worker(workerUrl);
-    window.kodrellFirstWorker = null;
-    const server = new TtyServer(slave);
-    const current = { worker, server, master, slave };
+    const current = { master, slave };
     game = current;
-    server.start(worker, (message) => {
-      if (message.data && message.data.kodrell === "exit") {
-        finish(current, message.data.status, "The game is over.", "");
+    // Hand-overs not yet read, and the read waiting for one.
+    const handed = [];
+    let waiting = null;
+    slave.onReadable(() => {
+      const bytes = slave.read();
+      if (waiting) {
+        const wake = waiting;
+        waiting = null;
+        wake(bytes);
+      } else {
+        handed.push(bytes);
       }
     });
     // Ctrl-C (or Ctrl-\) stops the game, as it would stop the console game.
@@ -68,24 +108,28 @@
         setTimeout(() => finish(current, null, "The game was stopped.", "\n"), 0);
       }
     });
-    worker.onerror = (event) => {
-      event.preventDefault();
-      finish(current, null, "The game could not run: " + event.message, "\n");
-    };
     page.state = "playing";
     page.status = null;
     page.games += 1;
     againButton.hidden = true;
     statusLine.textContent = "";
-    term.focus();
+    if (!touch) term.focus();
+    KodrellGame({
+      kodrellRead: () => (handed.length > 0 ? handed.shift()
+        : new Promise((resolve) => { waiting = resolve; })),
+      kodrellWrite: (fd, bytes) => {
+        if (current === game && page.state === "playing") slave.write(Array.from(bytes));
+      },
+      kodrellNow: frozen === null ? undefined : () => frozen,
+      onExit: (status) => finish(current, status, "The game is over.", ""),
+    }).catch((error) => finish(current, null, "The game could not run: " + error, "\n"));
   }
 
   // `before` ends a line the game left open (the game's own ends close theirs).
   function finish(current, status, text, before) {
     if (current !== game || page.state !== "playing") return;
-    current.server.stop();
-    current.worker.terminate();
     // Keys no longer reach the game's line discipline; Enter starts anew.
+    // A game stopped while it waits for a line never gets one.
     current.master.dispose();
     current.slave.write(before + "\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
     page.state = "over";

@@ -1,23 +1,33 @@
-# The browser build (doc/web.md): the unchanged game compiled by emscripten,
-# with the terminal page, into ${CMAKE_BINARY_DIR}/web. Target `web`
-# (`make web`); built by default only with BUILD_TESTING and KODRELL_TEST_WEB,
-# whose browser and node tests (tests/web) need it. Needs emcc and npm
-# (tools/install-deps.sh web).
+# The browser build (doc/web.md): the unchanged game compiled by emscripten
+# and inlined with its terminal page into one file,
+# ${CMAKE_BINARY_DIR}/web/kodrell.html. Targets `web` and `package-web`
+# (the page as index.html in kodrell-<version>-web.zip). Built by default
+# only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests (tests/web) need
+# it. Needs emcc and npm (tools/install-deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
 find_program(KODRELL_NODE node)
+# web/inline.py needs only the standard library.
+find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
 set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR}/web)
+set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
+# The same game built for node, which the transcript tests run
+# (kodrell_toolkit/node_game.cjs).
+set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
 # npm packages (web/package-lock.json, installed with `npm ci`) live in the
 # build tree, not in the sources.
 set(KODRELL_WEB_NPM ${CMAKE_BINARY_DIR}/web-npm)
 set(web_src ${PROJECT_SOURCE_DIR}/web)
+set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
 
-if(NOT KODRELL_EMCC OR NOT KODRELL_NPM)
-  add_custom_target(web
-    COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install-deps.sh web"
-    COMMAND ${CMAKE_COMMAND} -E false)
+if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
+  foreach(target web package-web)
+    add_custom_target(${target}
+      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install-deps.sh web"
+      COMMAND ${CMAKE_COMMAND} -E false)
+  endforeach()
   if(BUILD_TESTING AND KODRELL_TEST_WEB)
     message(WARNING "The browser build and its tests (make web, make test-web) need emcc and "
                     "npm; they are left out. Run: bash tools/install-deps.sh web browsers")
@@ -33,56 +43,84 @@ add_custom_command(OUTPUT ${npm_stamp}
   COMMAND ${KODRELL_NPM} ci --no-audit --no-fund --loglevel=error --prefix ${KODRELL_WEB_NPM}
   COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
   DEPENDS ${web_src}/package.json ${web_src}/package-lock.json
-  COMMENT "npm ci: xterm.js, xterm-pty, playwright-core"
+  COMMENT "npm ci: xterm.js, xterm-pty and the browser drivers"
   VERBATIM)
 
-# One build for the page's worker and for node (the node transcript tests):
-# synchronous compilation (allowed in a worker, and node gets the whole
-# input at the start), and the runtime ends at exit, so the page learns
-# that the game ended and with which status.
-set(KODRELL_WEB_FLAGS -std=c++17 -O2 -Wall -Wextra -Wpedantic
-  -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sENVIRONMENT=web,worker,node)
-if(KODRELL_WARNINGS_AS_ERRORS)
-  list(APPEND KODRELL_WEB_FLAGS -Werror)
-endif()
-add_custom_command(OUTPUT ${KODRELL_WEB_SITE}/kodrell.js ${KODRELL_WEB_SITE}/kodrell.wasm
+# The game's flags, shared by the page, the node build and the test page.
+# Compiling: the project's standard and warnings (kodrell_flags), at -Oz.
+set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
+  "$<TARGET_PROPERTY:kodrell_flags,INTERFACE_COMPILE_OPTIONS>")
+# Linking: one JavaScript file with the wasm inside, no file system; the
+# terminal and the clock are web/kodrell_io.js's. A read waits through
+# Asyncify, with only the functions between main() and the read instrumented
+# (web/asyncify-only.txt, one wasm function name a line: the names at -Oz,
+# seen in a --profiling-funcs build's stacks at each kind of wait). A name
+# missing there makes that wait fail on the page, which the browser tests
+# exercise: the feedback prompt, the closing wait, the wait after the tenth
+# turn. The runtime ends at exit, so the page learns the game's status.
+set(KODRELL_WEB_LINK_FLAGS -sASYNCIFY
+  "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
+  -sASYNCIFY_ONLY=@${web_src}/asyncify-only.txt
+  -sSINGLE_FILE -sFILESYSTEM=0 -sEXIT_RUNTIME=1 -sMODULARIZE -sEXPORT_NAME=KodrellGame
+  -sEXPORTED_FUNCTIONS=_main,_fflush --js-library ${web_src}/kodrell_io.js)
+set(KODRELL_WEB_FLAG_DEPENDS ${web_src}/web.cmake ${web_src}/asyncify-only.txt
+  ${web_src}/kodrell_io.js)
+# Debian's emcc runs its JavaScript tools with the node on PATH, which must
+# find Debian's node modules (acorn) there.
+set(KODRELL_EMCC_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${KODRELL_EMCC})
+
+foreach(environment web node)
+  if(environment STREQUAL web)
+    set(out ${web_parts}/kodrell-game.js)
+  else()
+    set(out ${KODRELL_WEB_NODE_GAME})
+  endif()
+  get_filename_component(out_dir ${out} DIRECTORY)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${KODRELL_EMCC_COMMAND} ${KODRELL_WEB_COMPILE_FLAGS} ${KODRELL_WEB_LINK_FLAGS}
+            -sENVIRONMENT=${environment} ${PROJECT_SOURCE_DIR}/src/main.cpp -o ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/src/main.cpp ${PROJECT_SOURCE_DIR}/src/class_Kodrellv2.h
+            ${KODRELL_WEB_FLAG_DEPENDS}
+    COMMENT "emcc: the game for ${environment}"
+    COMMAND_EXPAND_LISTS VERBATIM)
+endforeach()
+
+# The page's files by the names web/index.html gives them, for web/inline.py.
+set(KODRELL_WEB_PAGE_FILES
+  xterm.css=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/css/xterm.css
+  kodrell.css=${web_src}/kodrell.css
+  xterm.js=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/lib/xterm.js
+  xterm-pty.js=${KODRELL_WEB_NPM}/node_modules/xterm-pty/index.js
+  page.js=${web_src}/page.js)
+set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${web_src}/index.html ${web_src}/inline.py
+  ${web_src}/kodrell.css ${web_src}/page.js)
+add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_SITE}
-  # Debian's emcc runs its JavaScript tools with the node on PATH, which
-  # must find Debian's node modules (acorn) there.
-  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-          ${KODRELL_EMCC} ${KODRELL_WEB_FLAGS} ${PROJECT_SOURCE_DIR}/src/main.cpp
-          -o ${KODRELL_WEB_SITE}/kodrell.js
-  DEPENDS ${PROJECT_SOURCE_DIR}/src/main.cpp ${PROJECT_SOURCE_DIR}/src/class_Kodrellv2.h
-          ${web_src}/web.cmake
-  COMMENT "emcc: kodrell.js and kodrell.wasm"
+  COMMAND ${KODRELL_WEB_PYTHON} ${web_src}/inline.py ${web_src}/index.html ${KODRELL_WEB_PAGE}
+          ${KODRELL_WEB_PAGE_FILES} kodrell-game.js=${web_parts}/kodrell-game.js
+  DEPENDS ${KODRELL_WEB_PAGE_DEPENDS} ${web_parts}/kodrell-game.js
+  COMMENT "The page in one file: ${KODRELL_WEB_PAGE}"
   VERBATIM)
 
-# The page's own files, and the terminal's from npm, side by side.
-set(site_files ${KODRELL_WEB_SITE}/kodrell.js ${KODRELL_WEB_SITE}/kodrell.wasm)
-foreach(file index.html page.js worker.js kodrell.css)
-  add_custom_command(OUTPUT ${KODRELL_WEB_SITE}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/${file} ${KODRELL_WEB_SITE}/${file}
-    DEPENDS ${web_src}/${file} VERBATIM)
-  list(APPEND site_files ${KODRELL_WEB_SITE}/${file})
-endforeach()
-foreach(pair
-    "@xterm/xterm/lib/xterm.js|xterm.js"
-    "@xterm/xterm/css/xterm.css|xterm.css"
-    "xterm-pty/index.js|xterm-pty.js"
-    "xterm-pty/workerTools.js|workerTools.js")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 from)
-  list(GET pair 1 to)
-  add_custom_command(OUTPUT ${KODRELL_WEB_SITE}/${to}
-    COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NPM}/node_modules/${from}
-            ${KODRELL_WEB_SITE}/${to}
-    DEPENDS ${npm_stamp} VERBATIM)
-  list(APPEND site_files ${KODRELL_WEB_SITE}/${to})
-endforeach()
+# `make package-web`: the page as index.html at the top of a .zip, the form
+# static game hosts take.
+set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
+set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/kodrell-${PROJECT_VERSION}-web.zip)
+add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_dir}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${web_package_dir}/index.html
+  COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
+          ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip index.html
+  DEPENDS ${KODRELL_WEB_PAGE}
+  COMMENT "The page as index.html in ${KODRELL_WEB_ZIP}"
+  VERBATIM)
+add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
 
 if(BUILD_TESTING AND KODRELL_TEST_WEB)
-  add_custom_target(web ALL DEPENDS ${site_files})
+  add_custom_target(web ALL DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${CMAKE_BINARY_DIR}/tests/web)
 else()
-  add_custom_target(web DEPENDS ${site_files})
+  add_custom_target(web DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
 endif()

@@ -1,0 +1,340 @@
+// Games on the Kodrell page, whatever the browser: what to type, and what
+// the screen must then show (from the model where the clock is frozen).
+//
+// A scenario takes a browser driver and the page's address. The driver
+// (chromium.mjs for playwright; other engines bring their own) gives:
+//   browser.open(url, {phone}) -> page   a new page at `url`; with phone, a
+//                                        390 x 844 touch screen
+//   page.type(text)                      typed as keys
+//   page.press(key)                      "Enter", "Backspace", "Ctrl-D", "Ctrl-C"
+//   page.tap(name)                       taps the button of that accessible name
+//   page.evaluate(fn, arg)               fn(arg) in the page (fn must not close
+//                                        over anything), its result
+//   page.close()
+// The screen is read from the terminal's buffer, as a person sees it:
+// typed answers echoed after the prompt, lines without trailing blanks, and
+// only once the DOM's rows show what the buffer holds (they follow it a few
+// tens of milliseconds later).
+import assert from "node:assert/strict";
+import { modelGame } from "./site.mjs";
+
+export const RULES_FIRST_LINE = "Welcome to the Kodrell solver. I solve your code in";
+export const PROMPT = "Make a feedback:";
+export const CLOSING = "Press [Enter] to exit";
+export const TEN_TURN_CLOSING = "Press [enter] to exit game...";
+export const OVER = "The game is over. Press Enter to play again.";
+
+export const CODES = [];
+for (let n = 1000; n < 10000; n++) {
+  if (new Set(String(n)).size === 4) CODES.push(String(n));
+}
+
+// The true answer to `guess` when the code is `secret`, pluses first.
+export function score(secret, guess) {
+  let inPlace = 0;
+  let shared = 0;
+  for (let i = 0; i < 4; i++) {
+    if (secret[i] === guess[i]) inPlace++;
+    if (secret.includes(guess[i])) shared++;
+  }
+  return "+".repeat(inPlace) + "-".repeat(shared - inPlace);
+}
+
+export function withQuery(url, query) {
+  return query ? `${url}${url.includes("?") ? "&" : "?"}${query}` : url;
+}
+
+// Runs in the page: the screen's lines (wrapped rows joined, trailing
+// blanks and trailing empty lines dropped), whether the DOM's rows show the
+// buffer's visible rows yet, and window.kodrell's state.
+function readScreen() {
+  const page = window.kodrell;
+  if (!page) return null;
+  const buffer = page.term.buffer.active;
+  const lines = [];
+  for (let i = 0; i < buffer.length; i++) {
+    const line = buffer.getLine(i);
+    const text = line.translateToString(false);
+    if (line.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
+    else lines.push(text);
+  }
+  // Blanks that the game or an erasing Backspace wrote are text to the
+  // buffer; on the screen no trailing blank shows.
+  for (let i = 0; i < lines.length; i++) lines[i] = lines[i].trimEnd();
+  while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+  const shown = [];
+  for (let y = buffer.viewportY; y < buffer.viewportY + page.term.rows; y++) {
+    shown.push((buffer.getLine(y)?.translateToString(true) ?? "").trimEnd());
+  }
+  const rows = Array.from(document.querySelectorAll(".xterm-rows > div"),
+    (row) => row.textContent.replace(/\u00a0/g, " ").trimEnd());
+  const agree = rows.length === shown.length && rows.every((row, i) => row === shown[i]);
+  return { lines, agree, state: page.state, status: page.status, games: page.games };
+}
+
+export async function screen(page) {
+  return (await page.evaluate(readScreen, null)).lines;
+}
+
+// Waits until the DOM shows the buffer and `ready(lines, {state, status,
+// games})` holds; returns the lines, or fails with the end of the screen.
+export async function waitFor(page, what, ready, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const seen = await page.evaluate(readScreen, null);
+    if (seen && seen.agree && ready(seen.lines, seen)) return seen.lines;
+    if (Date.now() > end) {
+      assert.fail(`no ${what} within ${timeout} ms; ` +
+        (seen ? `state ${seen.state}, DOM ${seen.agree ? "agrees" : "lags"}; screen ends:\n` +
+          seen.lines.slice(-6).join("\n") : "no window.kodrell"));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+export function state(page) {
+  return page.evaluate(() => ({ state: window.kodrell.state, status: window.kodrell.status,
+    games: window.kodrell.games }), null);
+}
+
+const prompts = (lines) => lines.filter((line) => line.startsWith(PROMPT)).length;
+
+// Waits for prompt number `n` (counted from 1), unanswered, at the end of the
+// screen, or for the closing text; returns the screen.
+export function nextQuestion(page, n) {
+  return waitFor(page, `prompt ${n} or closing text`, (lines) =>
+    (prompts(lines) === n && lines.at(-1) === PROMPT) || lines.at(-1) === CLOSING);
+}
+
+// Answers every guess shown truthfully for `secret`, typed by `type` (which
+// may make and correct typing errors) and sent by `enter`. Returns the
+// screen with the closing text at its end.
+export async function playHonestly(page, secret, type = (answer) => page.type(answer),
+  enter = () => page.press("Enter")) {
+  for (let n = 1; ; n++) {
+    const lines = await nextQuestion(page, n);
+    if (lines.at(-1) === CLOSING) return lines;
+    assert.ok(n <= 10, "more than ten prompts");
+    const guesses = lines.join("\n").match(/guess out of \d+ feasible solution is: \d{4}/g);
+    await type(score(secret, guesses.at(-1).slice(-4)));
+    await enter();
+  }
+}
+
+// A transcript (the model's "screen") as the screen lines it makes.
+export function asScreen(text) {
+  const lines = text.split("\n").map((line) => line.trimEnd());
+  while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+  return lines;
+}
+
+// The first line where two screens differ, for a short failure message.
+export function firstDifference(got, want) {
+  const n = got.findIndex((line, i) => line !== want[i]);
+  if (n === -1 && got.length === want.length) return null;
+  const at = n === -1 ? Math.min(got.length, want.length) : n;
+  return `screen differs at line ${at + 1} (of ${got.length}, expected ${want.length}):\n` +
+    `  got      ${JSON.stringify(got[at] ?? "(no such line)")}\n` +
+    `  expected ${JSON.stringify(want[at] ?? "(no such line)")}`;
+}
+
+// The game's part of a finished screen: without the page's closing line.
+export function gameLines(lines) {
+  const game = lines.slice(0, -1);
+  while (game.length > 0 && game[game.length - 1] === "") game.pop();
+  return game;
+}
+
+function assertScreen(got, want) {
+  const problem = firstDifference(got, want);
+  assert.equal(problem, null, problem);
+}
+
+// After a closing text the game must still wait; Enter (pressed by `enter`)
+// ends it with status 0, and the page says so.
+export async function endWithEnter(page, closing = CLOSING, enter = () => page.press("Enter")) {
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal((await state(page)).state, "playing", "the game did not wait after its closing text");
+  assert.equal((await screen(page)).at(-1), closing);
+  await enter();
+  const lines = await waitFor(page, "end of the game",
+    (l, s) => s.state === "over" && l.at(-1) === OVER);
+  assert.equal((await state(page)).status, 0);
+  return lines;
+}
+
+// A replayed game (frozen clock) whose every answer is first mistyped, then
+// corrected with Backspace: the screen must be the model's, line for line.
+export async function correctedGame(browser, url) {
+  const clock = 1700000000;
+  const game = modelGame(clock, ["--secret", "5012"]);
+  assert.ok(game.lines.length >= 4, "a game of a few turns");
+  const page = await browser.open(withQuery(url, `t=${clock}`));
+  const typing = async (answer) => {
+    await page.type(answer + "x-");
+    await page.press("Backspace");
+    await page.press("Backspace");
+    if (answer.length > 0) {
+      await page.press("Backspace");
+      await page.type(answer.slice(-1));
+    }
+  };
+  await playHonestly(page, "5012", typing);
+  assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+  assert.match(game.stdout, /I found your code 5012 in \d+ guesses/);
+  await page.close();
+}
+
+// Honest games on the real clock, one after the other on one page (Enter
+// plays again), each won with the game's report.
+export async function honestGames(browser, url, secrets) {
+  const page = await browser.open(url);
+  for (const [round, secret] of secrets.entries()) {
+    if (round > 0) {
+      await page.press("Enter");
+      await waitFor(page, "a new game",
+        (lines, s) => s.state === "playing" && lines[0] === RULES_FIRST_LINE);
+    }
+    const lines = await playHonestly(page, secret);
+    assert.match(lines.at(-3),
+      new RegExp(`^Computer: I found your code ${secret} in \\d+ guesses\\. Can you beat me\\?$`),
+      `secret ${secret}`);
+    await endWithEnter(page);
+  }
+  assert.equal((await state(page)).games, secrets.length);
+  await page.close();
+}
+
+// Ctrl-D on an empty line is end of input, as on a console: the game runs
+// to its end by itself, and the screen is the model's for that input.
+export async function ctrlDOnEmptyLine(browser, url) {
+  const clock = 1234567890;
+  const page = await browser.open(withQuery(url, `t=${clock}`));
+  await nextQuestion(page, 1);
+  await page.type("--");
+  await page.press("Enter");
+  await nextQuestion(page, 2);
+  await page.press("Ctrl-D");
+  const lines = await waitFor(page, "end of the game",
+    (l, s) => s.state === "over" && l.at(-1) === OVER);
+  assert.equal((await state(page)).status, 0);
+  assertScreen(gameLines(lines), asScreen(modelGame(clock, ["--input=--\\n"]).screen));
+  await page.close();
+}
+
+// Ctrl-D after part of a line hands that part over; the line goes on.
+export async function ctrlDAfterPartOfLine(browser, url) {
+  const page = await browser.open(url);
+  const first = await nextQuestion(page, 1);
+  const guess = first.at(-2).slice(-4);
+  await page.type("++");
+  await page.press("Ctrl-D");
+  await page.type("++");
+  await page.press("Enter");
+  const lines = await waitFor(page, "closing text", (l) => l.at(-1) === CLOSING);
+  assert.ok(lines.includes(`Computer: I found your code ${guess} in 1 guesses. Can you beat me?`),
+    lines.slice(-4).join("\n"));
+  await endWithEnter(page);
+  await page.close();
+}
+
+// Ctrl-C stops the game; Enter starts a new one, which plays to its end.
+export async function ctrlCAndNewGame(browser, url) {
+  const page = await browser.open(url);
+  await nextQuestion(page, 1);
+  await page.type("+-");
+  await page.press("Ctrl-C");
+  const lines = await waitFor(page, "stopped game",
+    (l, s) => s.state === "over" && l.at(-1).startsWith("The game was stopped."));
+  assert.equal((await state(page)).status, null);
+  assert.deepEqual(lines.slice(-2),
+    [`${PROMPT} +-^C`, "The game was stopped. Press Enter to play again."]);
+  await page.press("Enter");
+  const again = await nextQuestion(page, 1);
+  assert.equal(again[0], RULES_FIRST_LINE);
+  await page.type("++++");
+  await page.press("Enter");
+  await waitFor(page, "closing text", (l) => l.at(-1) === CLOSING);
+  await endWithEnter(page);
+  await page.close();
+}
+
+// The test page whose game starts at its tenth turn (the game's main() with
+// the guess counter set first): after the answer, the closing prompt stands
+// on the screen while the game waits for its key; the whole screen is the
+// model's for a game that starts at the tenth guess.
+export async function tenTurnWait(browser, tenTurnsUrl) {
+  const clock = 1700000000;
+  const page = await browser.open(withQuery(tenTurnsUrl, `t=${clock}`));
+  await nextQuestion(page, 1);
+  await page.type("--");
+  await page.press("Enter");
+  await waitFor(page, "the closing prompt", (l) => l.at(-1) === TEN_TURN_CLOSING);
+  const lines = await endWithEnter(page, TEN_TURN_CLOSING);
+  assertScreen(gameLines(lines),
+    asScreen(modelGame(clock, ["--first-guess", "10", "--input=--\\n\\n"]).screen));
+  await page.close();
+}
+
+// A phone: answer keys named +, -, Backspace and Enter, with which a whole
+// game is won by tapping (a slip corrected with Backspace); the phone's own
+// keyboard is not brought up (no text field takes the focus); no sideways
+// scrolling; text of at least 12 px; a width of whole five-column codes.
+export async function phoneGame(browser, url, secret) {
+  const page = await browser.open(url, { phone: true });
+  await nextQuestion(page, 1);
+  const layout = () => page.evaluate(() => {
+    const term = window.kodrell.term;
+    const row = document.querySelector(".xterm-rows > div");
+    const active = document.activeElement;
+    return {
+      cols: term.cols,
+      fontPx: parseFloat(getComputedStyle(row).fontSize),
+      scrollWidth: document.documentElement.scrollWidth,
+      width: window.innerWidth,
+      typing: active !== null && (active.tagName === "TEXTAREA" || active.tagName === "INPUT" ||
+        active.isContentEditable),
+    };
+  }, null);
+  const before = await layout();
+  assert.equal(before.cols % 5, 0, `${before.cols} columns`);
+  assert.ok(before.fontPx >= 12, `${before.fontPx} px text`);
+  assert.ok(before.scrollWidth <= before.width, `page ${before.scrollWidth} px wide in ${before.width}`);
+  let slipped = false;
+  const tapAnswer = async (answer) => {
+    if (!slipped) {
+      // One slip, corrected: a "+" too many, then Backspace.
+      slipped = true;
+      await page.tap("+");
+      await page.tap("Backspace");
+    }
+    for (const sign of answer) await page.tap(sign);
+  };
+  const lines = await playHonestly(page, secret, tapAnswer, () => page.tap("Enter"));
+  assert.match(lines.at(-3), new RegExp(`^Computer: I found your code ${secret} in \\d+ guesses`));
+  await endWithEnter(page, CLOSING, () => page.tap("Enter"));
+  const after = await layout();
+  assert.equal(after.typing, false, "a text field took the focus: the phone's keyboard would show");
+  assert.ok(after.scrollWidth <= after.width, `page ${after.scrollWidth} px wide in ${after.width}`);
+  await page.close();
+}
+
+// The scenarios every engine runs, by name: (browser, urls) where urls has
+// file (the lone copy from disk), http (the same copy from a static server)
+// and tenTurns (the ten-turn test page from disk); `secrets` two secrets.
+export const ENGINE_SCENARIOS = {
+  "a whole honest game from file://, then another on the same page":
+    (browser, urls, secrets) => honestGames(browser, urls.file, secrets),
+  "a whole honest game from a plain static server":
+    (browser, urls, secrets) => honestGames(browser, urls.http, secrets.slice(1)),
+  "a replayed game typed with Backspace corrections shows the model's screen":
+    (browser, urls) => correctedGame(browser, urls.http),
+  "Ctrl-D on an empty line is end of input":
+    (browser, urls) => ctrlDOnEmptyLine(browser, urls.file),
+  "Ctrl-D after part of a line hands that part over":
+    (browser, urls) => ctrlDAfterPartOfLine(browser, urls.file),
+  "Ctrl-C stops the game and a new one can be played":
+    (browser, urls) => ctrlCAndNewGame(browser, urls.file),
+  "the prompt after the tenth turn shows before its wait":
+    (browser, urls) => tenTurnWait(browser, urls.tenTurns),
+};

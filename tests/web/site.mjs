@@ -1,0 +1,68 @@
+// The node side of the page tests, whatever the browser: where the page is,
+// a lone copy of it in an empty folder, a plain static server for that
+// folder, and the Python toolkit's model and seed rule.
+//
+// Environment (tests/web/CMakeLists.txt and the Makefile set it):
+// KODRELL_WEB_PAGE (the built one-file page), KODRELL_WEB_NPM (the directory
+// with node_modules), KODRELL_PYTHON (default python3, with the source tree
+// on PYTHONPATH), KODRELL_WEB_TEN_TURNS (the test page whose game starts at
+// its tenth turn; only the tests need it).
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import { pathToFileURL } from "node:url";
+
+export function env(name, fallback) {
+  const value = process.env[name] ?? fallback;
+  if (value === undefined) throw new Error(`${name} is not set (run through ctest or make)`);
+  return value;
+}
+export const PAGE = env("KODRELL_WEB_PAGE");
+export const NPM_DIR = env("KODRELL_WEB_NPM");
+const PYTHON = env("KODRELL_PYTHON", "python3");
+
+// The page copied alone into a fresh empty folder (with `extra` pages beside
+// it, by name), as a player would keep it: {dir, file(name), remove}.
+export function loneCopy(extra = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-page-"));
+  fs.copyFileSync(PAGE, path.join(dir, "kodrell.html"));
+  for (const [name, from] of Object.entries(extra)) fs.copyFileSync(from, path.join(dir, name));
+  return {
+    dir,
+    fileUrl: (name = "kodrell.html") => pathToFileURL(path.join(dir, name)).href,
+    remove: () => fs.rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+// Python's own static server (no special headers) for `dir` on a free port
+// of 127.0.0.1; resolves to {origin, stop}.
+export async function staticServer(dir) {
+  const server = spawn(PYTHON, ["-u", "-m", "http.server", "--bind", "127.0.0.1",
+    "--directory", dir, "0"], { stdio: ["ignore", "pipe", "ignore"] });
+  const first = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: server.stdout }).once("line", resolve);
+    server.once("exit", (code) => reject(new Error(`http.server exited with ${code}`)));
+  });
+  const port = first.match(/port (\d+)/)[1];
+  return { origin: `http://127.0.0.1:${port}`, stop: () => server.kill() };
+}
+
+// The model's game for a frozen clock second (kodrell_toolkit.transcript):
+// {draw, input, lines, stdout, status, screen}.
+export function modelGame(clock, args) {
+  const out = execFileSync(PYTHON, ["-m", "kodrell_toolkit.transcript", "--library", "emscripten",
+    "--clock", String(clock), ...args]);
+  return JSON.parse(out);
+}
+
+// The suite's seed rule (kodrell_toolkit.seeds): the seed it chooses for
+// `name`, printed with how to replay it.
+export function chooseSeed(name) {
+  const out = execFileSync(PYTHON, ["-c",
+    "import sys; from kodrell_toolkit import seeds; seeds.choose(sys.argv[1])", name],
+  { encoding: "utf8" });
+  process.stdout.write(out);
+  return Number(out.match(/seed: (\d+)/)[1]);
+}
