@@ -249,7 +249,6 @@ async function launchWebKit() {
   const problems = [];
   const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE };
   const chords = { "Ctrl-D": "d", "Ctrl-C": "c" };
-  let current = null;
   return {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,
     problems,
@@ -262,10 +261,8 @@ async function launchWebKit() {
       }
     },
     // One window, one page at a time: a page is the window's document
-    // until it is closed.
+    // until it is closed or another is opened (as after a failed scenario).
     async open(url) {
-      if (current) throw new Error(`the WebKit driver has one page at a time; ${current} is open`);
-      current = url;
       const own = ownAddress(url);
       await driver.get(url);
       return {
@@ -280,7 +277,6 @@ async function launchWebKit() {
             problems.push(`resource: ${url}`);
           }
           await driver.get("about:blank");
-          current = null;
         },
       };
     },
