@@ -32,9 +32,12 @@ before(async () => {
 
 after(async () => {
   // Only after a failure is the browser still open here.
-  await browser?.close();
-  server?.stop();
-  folder?.remove();
+  try {
+    await browser?.close();
+  } finally {
+    server?.stop();
+    folder?.remove();
+  }
 });
 
 describe(`the page plays the game in ${engine}`, () => {
