@@ -1,6 +1,7 @@
 # The page's scenarios in Firefox and WebKit (engines.test.mjs, through
 # engines.mjs): each engine its own test, registered only where its tools
-# are; a missing tool is a warning, not a stop.
+# are; a missing tool is a warning, not a stop. Each took 8 to 20 s here
+# (2 cores, under load); the timeouts leave six times that.
 
 find_program(KODRELL_FIREFOX NAMES firefox-esr)
 find_program(KODRELL_WEBKIT_DRIVER NAMES WebKitWebDriver)
@@ -11,8 +12,9 @@ if(KODRELL_FIREFOX)
   add_test(NAME web_firefox
     COMMAND ${KODRELL_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/engines.test.mjs)
   set_tests_properties(web_firefox PROPERTIES
-    TIMEOUT 180
-    ENVIRONMENT "${KODRELL_WEB_TEST_ENVIRONMENT};KODRELL_ENGINE=firefox;KODRELL_FIREFOX=${KODRELL_FIREFOX}")
+    TIMEOUT 120
+    ENVIRONMENT "${KODRELL_WEB_TEST_ENVIRONMENT};KODRELL_ENGINE=firefox;\
+KODRELL_FIREFOX=${KODRELL_FIREFOX}")
 else()
   message(WARNING "The browser test web_firefox (make test-web) needs firefox-esr; it is left "
                   "out. Run: bash tools/install-deps.sh browsers")
@@ -24,8 +26,9 @@ if(KODRELL_WEBKIT_DRIVER AND KODRELL_XVFB)
   add_test(NAME web_webkit
     COMMAND ${KODRELL_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/engines.test.mjs)
   set_tests_properties(web_webkit PROPERTIES
-    TIMEOUT 180
-    ENVIRONMENT "${KODRELL_WEB_TEST_ENVIRONMENT};KODRELL_ENGINE=webkit;KODRELL_WEBKIT_DRIVER=${KODRELL_WEBKIT_DRIVER};KODRELL_XVFB=${KODRELL_XVFB}")
+    TIMEOUT 120
+    ENVIRONMENT "${KODRELL_WEB_TEST_ENVIRONMENT};KODRELL_ENGINE=webkit;\
+KODRELL_WEBKIT_DRIVER=${KODRELL_WEBKIT_DRIVER};KODRELL_XVFB=${KODRELL_XVFB}")
 else()
   message(WARNING "The browser test web_webkit (make test-web) needs WebKitWebDriver "
                   "(webkit2gtk-driver) and Xvfb (xvfb); it is left out. "

@@ -158,7 +158,9 @@ async function launchFirefox() {
       // request that leaves it.
       page.on("request", (request) => {
         const url = request.url();
-        if (ownAddress(url) !== own && !url.startsWith("data:")) problems.push(`request: ${url.slice(0, 200)}`);
+        if (ownAddress(url) !== own && !url.startsWith("data:")) {
+          problems.push(`request: ${url.slice(0, 200)}`);
+        }
       });
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
@@ -175,7 +177,9 @@ async function launchFirefox() {
         },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         async close() {
-          for (const url of await page.evaluate(foreignResources, own)) problems.push(`resource: ${url}`);
+          for (const url of await page.evaluate(foreignResources, own)) {
+            problems.push(`resource: ${url}`);
+          }
           await page.close();
         },
       };
