@@ -1,7 +1,6 @@
 # The page's scenarios in Firefox and WebKit (engines.test.mjs, through
 # engines.mjs): each engine its own test, registered only where its tools
-# are; a missing tool is a warning, not a stop. Each took 8 to 20 s here
-# (2 cores, under load); the timeouts leave six times that.
+# are; a missing tool is a warning, not a stop.
 
 find_program(KODRELL_FIREFOX NAMES firefox-esr)
 find_program(KODRELL_WEBKIT_DRIVER NAMES WebKitWebDriver)
