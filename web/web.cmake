@@ -57,8 +57,9 @@ set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
 # terminal and the clock are web/kodrell_io.js's. A read waits through
 # Asyncify, with only the functions between main() and the read instrumented
 # (web/asyncify-only.txt, one wasm function name a line: the names at -Oz,
-# seen in a --profiling-funcs build's stacks at each kind of wait). A name
-# missing there makes that wait fail on the page, which the browser tests
+# seen in a --profiling-funcs build's stacks at each kind of wait; libc++'s
+# __stdinbuf::uflow, which only passes the call on, needs no entry). A name
+# missing there makes a wait fail on the page, which the browser tests
 # exercise: the feedback prompt, the closing wait, the wait after the tenth
 # turn. The runtime ends at exit, so the page learns the game's status.
 set(KODRELL_WEB_LINK_FLAGS -sASYNCIFY
