@@ -11,7 +11,7 @@
 //
 // Every process a driver starts leads a process group of its own, which
 // close() ends; so does this process's exit, a failure or a signal
-// included.
+// included. Firefox's profile is removed likewise.
 //
 // Environment: KODRELL_FIREFOX (default /usr/bin/firefox-esr),
 // KODRELL_WEBKIT_DRIVER (default WebKitWebDriver), KODRELL_XVFB (default Xvfb).
@@ -26,10 +26,19 @@ import { NPM_DIR, env } from "./site.mjs";
 const npm = createRequire(path.join(NPM_DIR, "package.json"));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Process groups started here and not yet ended.
+// Process groups started here and not yet ended, and temporary
+// directories not yet removed.
 const groups = new Set();
+const scratch = new Set();
 process.on("exit", () => {
   for (const pgid of groups) killGroup(pgid, "SIGKILL");
+  // Nothing may be writing in a directory while it is removed: wait (at
+  // most two seconds; an exit handler cannot sleep) for the groups to go.
+  const end = Date.now() + 2000;
+  while (Date.now() < end && [...groups].some((pgid) => groupMembers(pgid).length > 0)) {
+    // Busy wait.
+  }
+  for (const dir of scratch) fs.rmSync(dir, { recursive: true, force: true });
 });
 for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
   process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
@@ -115,9 +124,31 @@ function foreignResources(own) {
 
 const ownAddress = (url) => url.split("?")[0];
 
+// A fresh temporary directory, removed by removeScratch() or at exit. Its
+// name holds this process's id: one left by a process that was killed
+// (and could not remove it) is removed by the next that makes one.
+const SCRATCH_PREFIX = "kodrell-browser-";
+function makeScratch() {
+  for (const name of fs.readdirSync(os.tmpdir())) {
+    if (!name.startsWith(SCRATCH_PREFIX)) continue;
+    const owner = Number(name.slice(SCRATCH_PREFIX.length).split("-")[0]);
+    if (owner > 0 && !fs.existsSync(`/proc/${owner}`)) {
+      fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+    }
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `${SCRATCH_PREFIX}${process.pid}-`));
+  scratch.add(dir);
+  return dir;
+}
+
+function removeScratch(dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  scratch.delete(dir);
+}
+
 async function launchFirefox() {
   const puppeteer = npm("puppeteer-core");
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-firefox-"));
+  const profile = makeScratch();
   const problems = [];
   let browser;
   try {
@@ -129,7 +160,7 @@ async function launchFirefox() {
       userDataDir: profile,
     });
   } catch (error) {
-    fs.rmSync(profile, { recursive: true, force: true });
+    removeScratch(profile);
     throw error;
   }
   // puppeteer starts Firefox as the leader of its own process group.
@@ -144,7 +175,7 @@ async function launchFirefox() {
         await browser.close();
       } finally {
         await endGroup(pgid);
-        fs.rmSync(profile, { recursive: true, force: true });
+        removeScratch(profile);
       }
     },
     async open(url) {
