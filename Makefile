@@ -111,7 +111,7 @@ web-serve: package-web
 	python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web-package $(WEB_PORT)
 
 # The page's weight (gzipped), its time from file:// to the first prompt in
-# headless Chromium, and the Chromium tests' time (a report, not a test).
+# headless Chromium, and each engine's browser tests' time (a report, not a test).
 WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
           KODRELL_WEB_NPM=$(abspath $(BUILD))/web-npm \
           KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html

@@ -40,7 +40,10 @@ add_custom_command(OUTPUT ${npm_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_NPM}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/package.json ${web_src}/package-lock.json
           ${KODRELL_WEB_NPM}
-  COMMAND ${KODRELL_NPM} ci --no-audit --no-fund --loglevel=error --prefix ${KODRELL_WEB_NPM}
+  # No package's install script runs: nothing (no browser, no driver) is
+  # downloaded beyond the packages themselves.
+  COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
+          --prefix ${KODRELL_WEB_NPM}
   COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
   DEPENDS ${web_src}/package.json ${web_src}/package-lock.json
   COMMENT "npm ci: xterm.js, xterm-pty and the browser drivers"

@@ -1,7 +1,7 @@
 // The browser build's figures: the page's weight (the one file, gzipped),
 // the time from navigation to the first prompt in headless Chromium from
 // file:// (median of several loads, a fresh browser context each), and,
-// with KODRELL_WEB_BENCH_TESTS=1, how long the browser tests take.
+// with KODRELL_WEB_BENCH_TESTS=1, how long each engine's browser tests take.
 //
 // Usage (make web-bench sets the environment, see site.mjs):
 //   node tests/web/bench.mjs [LOADS]
@@ -54,10 +54,15 @@ console.log(`file:// to the first prompt (${LOADS} loads): median ${median.toFix
   `(goal <= ${TIME_GOAL}: ${median <= TIME_GOAL ? "met" : "missed"})`);
 
 if (process.env.KODRELL_WEB_BENCH_TESTS === "1") {
-  const test = path.join(path.dirname(fileURLToPath(import.meta.url)), "browser.test.mjs");
-  const start = Date.now();
-  const run = spawnSync(process.execPath, ["--test", test], { stdio: "ignore" });
-  console.log(`Chromium tests (browser.test.mjs): ${((Date.now() - start) / 1000).toFixed(1)} s, ` +
-    (run.status === 0 ? "passed" : "FAILED"));
+  // Each engine's test, one after the other: [name, file, KODRELL_ENGINE].
+  for (const [name, file, engine] of [["Chromium", "browser.test.mjs"],
+    ["Firefox", "engines.test.mjs", "firefox"], ["WebKit", "engines.test.mjs", "webkit"]]) {
+    const test = path.join(path.dirname(fileURLToPath(import.meta.url)), file);
+    const start = Date.now();
+    const run = spawnSync(process.execPath, ["--test", test],
+      { stdio: "ignore", env: { ...process.env, KODRELL_ENGINE: engine } });
+    console.log(`${name} tests (${file}): ${((Date.now() - start) / 1000).toFixed(1)} s, ` +
+      (run.status === 0 ? "passed" : "FAILED"));
+  }
 }
 process.exit(gzipped <= WEIGHT_TARGET ? 0 : 1);
