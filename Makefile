@@ -43,9 +43,10 @@ ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
 harness:
 	$(call harness,tests,OFF,OFF)
 
-# The native suite: no Wine, MinGW, emscripten, node or browser.
+# The native suite: no Wine, MinGW, emscripten, node or browser. (The test
+# that proves so, check_tier, runs this very target and is left to `make test`.)
 check: harness
-	$(call ctest)
+	$(call ctest,-LE tier)
 
 # The Windows build under Wine, and the browser build under node and in browsers.
 test-windows:
@@ -92,21 +93,30 @@ package-windows: windows
 clean:
 	rm -rf $(BUILD)
 
-# The browser build (doc/web.md): the game and its terminal page as a static
-# site in $(BUILD)/web, and a local server for it with the headers the page
-# needs (http://127.0.0.1:$(WEB_PORT)/).
+# The browser build (doc/web.md): the game and its terminal page in one
+# file, $(BUILD)/web/kodrell.html; the same as index.html in
+# $(BUILD)/kodrell-<version>-web.zip; and a plain local server for it
+# (http://127.0.0.1:$(WEB_PORT)/).
 WEB_PORT ?= 8000
-.PHONY: web web-serve web-bench
+.PHONY: web package-web web-serve web-bench
 web:
 	bash tools/install-deps.sh web
 	$(call configure)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
-web-serve: web
-	python3 web/serve.py $(BUILD)/web --port $(WEB_PORT)
+package-web: web
+	cmake --build $(BUILD) --target package-web
 
-# Page weight (gzipped) and time to the first prompt in headless Chromium.
-WEB_ENV = KODRELL_WEB_SITE=$(abspath $(BUILD))/web KODRELL_WEB_NPM=$(abspath $(BUILD))/web-npm \
-          KODRELL_SOURCE=$(CURDIR)
-web-bench: web
-	$(WEB_ENV) node tests/web/bench.mjs
+web-serve: package-web
+	python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web-package $(WEB_PORT)
+
+# The page's weight (gzipped), its time from file:// to the first prompt in
+# headless Chromium, and each engine's browser tests' time (a report, not a test).
+WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
+          KODRELL_WEB_NPM=$(abspath $(BUILD))/web-npm \
+          KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html
+web-bench:
+	bash tools/install-deps.sh tests web browsers
+	$(call configure,-DBUILD_TESTING=ON -DKODRELL_TEST_WEB=ON)
+	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page
+	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs

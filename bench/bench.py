@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Counts what a game of Kodrell costs and prints one table.
 
-Usage: bench/bench.py [--sample N] BUILD_DIR   the whole table
-       bench/bench.py --worst-turn BUILD_DIR    only the worst turn's budget
+Usage: bench/bench.py [--sample N] [--budget N] BUILD_DIR   the whole table
+       bench/bench.py --worst-turn [--budget N] BUILD_DIR    only the worst turn's budget
 
 The rules fix most of a game's work: every sweep of an answer and every
 count, list and pick of a guess visits all 4536 slots of the table, and a
@@ -13,7 +13,11 @@ instructions for every table visit that the rules require of that game
 other figure is reported, not judged.
 
 --sample N (default 45, 0 to leave out) adds a row for honest games against N
-secrets spread evenly over all 4536.
+secrets spread evenly over all 4536. --budget N holds the worst turn to N
+instructions instead of WORST_TURN_MAX.
+
+How many sweeps each answer sets off is read from the game's own sweep
+tables in src/class_Kodrellv2.h; the worst turn is the answer with the most.
 
 BUILD_DIR holds the built `kodrell` and `bench/kodrell-hello`. Every run
 happens under one frozen clock (libfaketime, in UTC), so the game seeds the
@@ -24,6 +28,7 @@ one. Peak memory is the maximum resident set that GNU time reports. Exits
 with status 1 when the worst turn misses its budget, 2 on a set-up error.
 """
 
+import argparse
 import datetime
 import glob
 import os
@@ -43,9 +48,8 @@ DEFAULT_SAMPLE = 45
 WORST_TURN_MAX = 2_000_000      # instructions
 VISIT_COST = 5                  # instructions for a visit to a struck slot
 
-# Table sweeps that each answer sets off.
-SWEEPS = {"-": 8, "--": 10, "---": 13, "----": 2, "": 1, "+": 8, "++": 13, "+++": 18,
-          "+-": 16, "+--": 19, "+---": 8, "++-": 21, "++--": 7, "++++": 0}
+HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src",
+                      "class_Kodrellv2.h")
 
 GUESS_LINE = re.compile(rb"feasible solution is: (\d{4})\n")
 GNU_TIME = "/usr/bin/time"
@@ -54,6 +58,58 @@ GNU_TIME = "/usr/bin/time"
 def fail(message):
     print("bench: " + message, file=sys.stderr)
     sys.exit(2)
+
+
+def braced(text, start):
+    """The text inside the braces that open at text[start]."""
+    depth = 0
+    for i in range(start, len(text)):
+        depth += {"{": 1, "}": -1}.get(text[i], 0)
+        if depth == 0:
+            return text[start + 1:i]
+    fail("unbalanced braces in " + HEADER)
+
+
+def fields(body):
+    """The comma-separated fields of a braced list, nested braces kept whole."""
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(body + ","):
+        depth += {"{": 1, "}": -1}.get(c, 0)
+        if c == "," and depth == 0:
+            parts.append(body[start:i].strip())
+            start = i + 1
+    return [part for part in parts if part]
+
+
+def sweeps_per_answer(header):
+    """The table sweeps each eliminating answer sets off, read from the
+    header's tables: a row of `eliminating_patterns` names its answer, its
+    family's list and its own position list; a list is either a named
+    `Sweeps` or written in braces, and each Sweep in it names one Test."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", "", header, flags=re.S)
+    named = {m.group(1): braced(text, m.end() - 1).count("Test::")
+             for m in re.finditer(r"constexpr Sweeps (\w+) = \{", text)}
+    table = re.search(r"eliminating_patterns = \{\s*\{", text)  # std::array: two braces
+    if not table:
+        fail("no eliminating_patterns in " + HEADER)
+    rows = fields(braced(text, table.end() - 1))
+    sweeps = {}
+    for row in rows:
+        answer, *lists = fields(row[1:-1])
+        counted = [part.count("Test::") if part.startswith("{") else named.get(part)
+                   for part in lists]
+        if not re.fullmatch(r'"[+-]*"', answer) or len(counted) != 2 or None in counted:
+            fail("cannot read the sweep table row %s in %s" % (row, HEADER))
+        sweeps[answer.strip('"')] = sum(counted)
+    if sorted(sweeps) != sorted(set(codes.ANSWERS) - {"++++"}):
+        fail("the sweep table in %s has rows for %s, not for every answer but \"++++\""
+             % (HEADER, sorted(sweeps)))
+    return sweeps
+
+
+with open(HEADER) as f:
+    SWEEPS = sweeps_per_answer(f.read())
+WORST_ANSWER = max(SWEEPS, key=SWEEPS.get)
 
 
 def play(command, stdin):
@@ -114,13 +170,14 @@ def compiler_of(build):
                       info.get("CMAKE_CXX_COMPILER_VERSION", "?"))
 
 
-LIAR_RUN = b"-+\n\n"             # start, rules, first guess, liar line
-WORST_RUN = b"++-\n-+\n\n"       # the same, plus the worst turn
+LIAR_RUN = b"-+\n\n"                                 # start, rules, first guess, liar line
+WORST_RUN = WORST_ANSWER.encode() + b"\n" + LIAR_RUN  # the same, plus the worst turn
 
 
 def worst_turn(game):
     """Instructions of the fixed-cost run and of the worst turn on top of it:
-    "++-" (21 sweeps) to the first guess, then count, list and pick."""
+    the answer with the most sweeps to the first guess, then count, list and
+    pick."""
     fixed, transcript = instructions(game, LIAR_RUN)
     worst_run, transcript2 = instructions(game, WORST_RUN)
     count = re.search(rb"There is (\d+) feasible solution left", transcript2)
@@ -130,18 +187,25 @@ def worst_turn(game):
     return fixed, first_guess, worst_run - fixed, int(count.group(1))
 
 
+def budget_verdict(worst, budget):
+    """The budget line: the measured figure, the budget, pass or FAIL."""
+    return "worst turn: {:,} instructions (budget {:,}): {}".format(
+        worst, budget, "pass" if worst <= budget else "FAIL")
+
+
 def main():
-    args = sys.argv[1:]
-    only_worst_turn = args[:1] == ["--worst-turn"]
-    if only_worst_turn:
-        args = args[1:]
-    sample = DEFAULT_SAMPLE
-    if args[:1] == ["--sample"] and len(args) >= 2 and args[1].isdigit():
-        sample = min(int(args[1]), len(codes.CODES))
-        args = args[2:]
-    if len(args) != 1:
-        fail("usage: bench.py [--worst-turn | --sample N] BUILD_DIR")
-    build = args[0]
+    parser = argparse.ArgumentParser(prog="bench.py", description=__doc__.split("\n")[0])
+    parser.add_argument("--worst-turn", action="store_true",
+                        help="measure only the worst turn against its budget")
+    parser.add_argument("--sample", type=int, default=DEFAULT_SAMPLE, metavar="N",
+                        help="honest games against N secrets spread over all codes "
+                             "(default %(default)s, 0 to leave out)")
+    parser.add_argument("--budget", type=int, default=WORST_TURN_MAX, metavar="N",
+                        help="the worst turn's budget in instructions (default %(default)s)")
+    parser.add_argument("build", metavar="BUILD_DIR")
+    options = parser.parse_args()
+    sample = max(0, min(options.sample, len(codes.CODES)))
+    build = options.build
     game = os.path.join(build, "kodrell")
     hello = os.path.join(build, "bench", "kodrell-hello")
     for program in (game, hello):
@@ -152,10 +216,9 @@ def main():
             fail(tool + " not found; run: bash tools/install-deps.sh")
 
     fixed, first_guess, worst, left = worst_turn(game)
-    worst_ok = worst <= WORST_TURN_MAX
-    if only_worst_turn:
-        print("worst turn: {:,} instructions (budget {:,}): {}".format(
-            worst, WORST_TURN_MAX, "pass" if worst_ok else "FAIL"))
+    worst_ok = worst <= options.budget
+    if options.worst_turn:
+        print(budget_verdict(worst, options.budget))
         return 0 if worst_ok else 1
 
     rows = []
@@ -163,9 +226,10 @@ def main():
     rows.append(("1. floor: hello-world", "{:,}".format(floor), "", ""))
     rows.append(("2. fixed cost: start, rules text, first guess %s, liar line" % first_guess,
                  "{:,}".format(fixed), "", "{:.2f} x floor".format(fixed / floor)))
-    rows.append(('3. worst turn: "++-" to the first guess (21 sweeps), then count, list '
-                 "and pick among %d" % left, "{:,}".format(worst), "",
-                 "budget {:,}: {}".format(WORST_TURN_MAX, "pass" if worst_ok else "FAIL")))
+    rows.append(('3. worst turn: "%s" to the first guess (%d sweeps), then count, list '
+                 "and pick among %d" % (WORST_ANSWER, SWEEPS[WORST_ANSWER], left),
+                 "{:,}".format(worst), "",
+                 "budget {:,}: {}".format(options.budget, "pass" if worst_ok else "FAIL")))
 
     def honest_game(secret):
         stdin = honest_input(secret)
@@ -210,7 +274,7 @@ def main():
     for row in rows:
         print("| %s |" % " | ".join(row))
     print()
-    print("worst turn within its budget" if worst_ok else "worst turn OVER its budget")
+    print(budget_verdict(worst, options.budget))
     return 0 if worst_ok else 1
 
 

@@ -10,10 +10,19 @@ if(MINGW)
 endif()
 
 # `make package-windows`: kodrell-<version>-win64.zip, three files at its top.
-# The texts get .txt names, which Windows opens with a double-click.
+# The texts are plain text with CR LF line ends and .txt names, which Notepad
+# opens with a double-click; README.txt is written for whoever unpacked the zip.
 install(TARGETS kodrell RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION . RENAME README.txt)
-install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+foreach(pair "tools/windows/README.txt|README.txt" "LICENSE|LICENSE.txt")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
+  file(READ ${PROJECT_SOURCE_DIR}/${from} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} "${text}")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} DESTINATION .)
+endforeach()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kodrell)

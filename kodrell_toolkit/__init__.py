@@ -2,6 +2,7 @@
 the game needs.
 
   codes       the 4536 codes, the fourteen answers, honest scoring
+  cases       the input cases every build's transcript tests play
   generators  the first rand() after srand(t) on each C library the game meets
   model       an independent version of the game that predicts its output
               (play_on_terminal: the same, as a terminal shows it with echo)
@@ -11,7 +12,8 @@ the game needs.
   transcript  command line: the model's transcript and screen for a game
   player      an honest user that reads the game's output and answers it
 
-Tests put tests/support on sys.path and import from here:
+The tests, kodrell-selfplay and the benchmark find it on PYTHONPATH (set
+once by CTest and by the Makefile) and import from here:
 
     from kodrell_toolkit import codes, model, runner
 """

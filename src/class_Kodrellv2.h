@@ -237,6 +237,13 @@ inline constexpr Sweeps three_shared = {
 
 inline constexpr Sweeps four_shared = {Test::any_missing};
 
+// The position sweeps of one plus among minuses ("+-", "+--", "+---"): a
+// code with no position in place, or with two or more, goes.
+inline constexpr Sweeps one_in_place = {
+    {Test::out_of_place, "0123"},
+    {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
+    {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}};
+
 // One row per eliminating feedback line: the family for its shared count,
 // then its own position sweeps.
 struct Pattern {
@@ -258,18 +265,9 @@ inline constexpr std::array<Pattern, 13> eliminating_patterns = {{
     {"+++", three_shared, {
         {Test::out_of_place, "01"}, {Test::out_of_place, "02"}, {Test::out_of_place, "03"},
         {Test::out_of_place, "12"}, {Test::out_of_place, "13"}, {Test::out_of_place, "23"}}},
-    {"+-", two_shared, {
-        {Test::out_of_place, "0123"},
-        {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
-        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}}},
-    {"+--", three_shared, {
-        {Test::out_of_place, "0123"},
-        {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
-        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}}},
-    {"+---", four_shared, {
-        {Test::out_of_place, "0123"},
-        {Test::in_place, "01"}, {Test::in_place, "02"}, {Test::in_place, "03"},
-        {Test::in_place, "12"}, {Test::in_place, "13"}, {Test::in_place, "23"}}},
+    {"+-", two_shared, one_in_place},
+    {"+--", three_shared, one_in_place},
+    {"+---", four_shared, one_in_place},
     {"++-", three_shared, {
         {Test::out_of_place, "0123"},
         {Test::in_place, "012"}, {Test::in_place, "013"},

@@ -36,7 +36,7 @@ if [ "$status" -ne 0 ] || ! grep -q 'in 1 guesses\. Can you beat me?$' <<<"$game
   fail "packaged game (status $status) printed:"$'\n'"$game"
 fi
 # Errors and warnings fail; the two remaining informational tags are
-# explained in doc/install.md.
+# explained in the README's Install section.
 tags=$(lintian "$deb" 2>&1 | grep -E '^[EW]: ' || true)
 [ -z "$tags" ] || fail "lintian:"$'\n'"$tags"
 echo "package OK"

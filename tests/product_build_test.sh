@@ -11,32 +11,24 @@
 set -euo pipefail
 
 src=$(cd "${1:?usage: product_build_test.sh SOURCE_DIR}" && pwd)
+source "$(dirname "$0")/hide.sh"
+hidden_run "$0" "$@"
 
 # Inside the namespace: hide every test tool that exists on this machine.
-if [ "${KODRELL_HIDDEN:-}" = 1 ]; then
-    for path in /usr/include/gtest /usr/include/gmock \
-                /usr/lib/x86_64-linux-gnu/cmake/GTest /usr/lib/x86_64-linux-gnu/faketime \
-                /usr/lib/python3/dist-packages/pexpect \
-                "$(python3 -c 'import os, pexpect; print(os.path.dirname(pexpect.__file__))' 2>/dev/null)"; do
-        [ -d "$path" ] && mount -t tmpfs none "$path"
-    done
-    for path in /usr/lib/x86_64-linux-gnu/libgtest.a /usr/lib/x86_64-linux-gnu/libgtest_main.a \
-                /usr/bin/valgrind /usr/bin/faketime; do
-        [ -f "$path" ] && mount --bind /dev/null "$path"
-    done
-elif [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
-    exec env KODRELL_HIDDEN=1 unshare --mount --propagation private bash "$0" "$@"
+if [ "$hidden" = 1 ]; then
+    hide /usr/include/gtest /usr/include/gmock \
+         /usr/lib/x86_64-linux-gnu/cmake/GTest /usr/lib/x86_64-linux-gnu/faketime \
+         /usr/lib/python3/dist-packages/pexpect \
+         "$(python3 -c 'import os, pexpect; print(os.path.dirname(pexpect.__file__))' 2>/dev/null)" \
+         /usr/lib/x86_64-linux-gnu/libgtest.a /usr/lib/x86_64-linux-gnu/libgtest_main.a \
+         /usr/bin/valgrind /usr/bin/faketime
 else
     echo "product build: not root, so the test tools are hidden only from PATH"
 fi
 
 work=$(mktemp -d)
 trap '/bin/rm -rf "$work"' EXIT
-
-# Only the project's own files, as a fresh clone has them.
-mkdir "$work/src"
-(cd "$src" && git ls-files -z 2>/dev/null || find . -type f ! -path './build*' ! -path './.git/*' -print0) |
-    (cd "$src" && xargs -0 cp --parents -t "$work/src")
+copy_sources "$src" "$work/src"
 
 # A PATH with the build tools alone (gcc runs its assembler and linker from PATH).
 mkdir "$work/bin"
@@ -46,9 +38,9 @@ done
 export PATH="$work/bin"
 
 # Prove the hiding before relying on it.
-/usr/bin/python3 -c 'import pexpect; pexpect.spawn' 2>/dev/null && [ "${KODRELL_HIDDEN:-}" = 1 ] &&
+/usr/bin/python3 -c 'import pexpect; pexpect.spawn' 2>/dev/null && [ "$hidden" = 1 ] &&
     { echo "FAIL: pexpect is still importable"; exit 1; }
-[ "${KODRELL_HIDDEN:-}" = 1 ] && [ -e /usr/include/gtest/gtest.h ] &&
+[ "$hidden" = 1 ] && [ -e /usr/include/gtest/gtest.h ] &&
     { echo "FAIL: GoogleTest is still visible"; exit 1; }
 if command -v python3 valgrind faketime >/dev/null 2>&1; then
     echo "FAIL: a test tool is still on PATH"; exit 1

@@ -13,7 +13,7 @@ import random
 import sys
 import unittest
 
-from kodrell_toolkit import codes, model, platforms, runner
+from kodrell_toolkit import cases, codes, model, platforms, runner
 
 BINARY = None
 PLATFORM = None  # how BINARY runs, and its C library's generator
@@ -111,20 +111,17 @@ class HonestGames(GameCase):
 
 class BadAnswers(GameCase):
     def test_lies_end_the_game(self):
-        lies = [b"-+", b"+++-", b"+ ", b" +", b"+-+", b"-+-", b"x+", b"1-", b"++-+"]
         t = TIMES[0]
         honest_first = model.honest_script("5678", PLATFORM.draw(t)).split(b"\n")[0]
-        for lie in lies:
+        for lie in cases.LIES:
             for before in (b"", honest_first + b"\n"):
                 with self.subTest(lie=lie, before=before):
                     out = self.run_checked(before + lie + b"\n\n", t)
                     self.assertTrue(out.endswith(model.LIAR + b"\nPress [Enter] to exit\n"))
 
     def test_rejected_lines_are_asked_again(self):
-        rejected = [b"+++++", b"++++ ", b"--- -", b"[ ]", b"xxxx", b" ", b"    ", b"abc",
-                    b"12345", b"\t"]
         t = TIMES[1]
-        for line in rejected:
+        for line in cases.REFUSED:
             with self.subTest(line=line):
                 out = self.run_checked(line + b"\n" + line + b"\n++++\n\n", t)
                 self.assertEqual(out.count(model.REJECTION + model.PROMPT), 2)
@@ -171,22 +168,9 @@ class EveryEndWaitsForAKey(GameCase):
 
 
 class EndOfInput(GameCase):
-    # What the game is fed before its input ends.
-    inputs = [
-        b"",              # nothing: every read is an empty line
-        b"--\n",          # after a complete line
-        b"-",             # in the middle of an accepted line
-        b"--\n+",         # in the middle of a later accepted line
-        b"xx",            # in the middle of a rejected line
-        b"--\nxxxxx",     # mid rejected line after an accepted one
-        b"xxxxx\n",       # after a complete rejected line
-        b"++++\n",        # before the key press
-        b"++++",          # the winning line itself unfinished
-    ]
-
     def test_end_of_input(self):
         for t in TIMES[:2]:
-            for stdin in self.inputs:
+            for stdin in cases.END_OF_INPUT:
                 with self.subTest(t=t, stdin=stdin):
                     out = self.run_checked(stdin, t)
                     self.assertTrue(out.endswith(b"\nPress [Enter] to exit\n")
@@ -208,16 +192,9 @@ class CarriageReturns(GameCase):
                 crlf = self.run_checked(script.replace(b"\n", b"\r\n"), t)
                 self.assertEqual(crlf, lf)
 
-    def test_only_one_carriage_return_is_dropped(self):
+    def test_carriage_returns_and_ctrl_z(self):
         t = TIMES[3]
-        table = [
-            b"\r\n\r\n\r\n",     # empty lines
-            b"+\r",              # input ends after the CR
-            b"+\r\r\n\n",        # the second CR stays: a lie
-            b"\r\r\r\r\r\n\n",   # five characters, one dropped: rejected
-            b"++++\r\n\r\n",
-        ]
-        for stdin in table:
+        for stdin in cases.LINE_ENDS:
             with self.subTest(stdin=stdin):
                 self.run_checked(stdin, t)
         self.assertIn(model.LIAR, self.run_checked(b"+\r\r\n\n", t))

@@ -5,7 +5,7 @@ if (!exists("csv")) csv = 'selfplay.csv'
 if (!exists("png")) png = 'selfplay-histogram.png'
 
 set datafile separator ','
-# Columns: secret, end, reported, guesses, seconds, named. Only the games
+# Columns: secret, end, reported, guesses, seconds, named, clock. Only the games
 # that named their own secret have a number of guesses to show.
 solved(n) = (strcol(2) eq 'found' || strcol(2) eq 'named') && column(3) == n
 

@@ -34,6 +34,11 @@ needs=(
   "web|command -v emcc|emscripten"
   "web|command -v npm|npm"
   "browsers|test -x /usr/bin/chromium|chromium"
+  "browsers|test -x /usr/bin/firefox-esr|firefox-esr"
+  # WebKitGTK's WebDriver (its MiniBrowser comes with libwebkit2gtk), run on
+  # an Xvfb display that the test starts itself.
+  "browsers|command -v WebKitWebDriver|webkit2gtk-driver"
+  "browsers|command -v Xvfb|xvfb"
 )
 
 # `make test` builds for Windows and the browser too.

@@ -40,6 +40,7 @@ class Game:
     guesses: int = 0
     seconds: float = 0.0
     named: str = ""
+    clock: int = None  # --frozen-clock: the second the game's clock stood at
     note: str = ""
     dialogue: bytes = b""  # one-game runs: the output with the answers where they were typed
     replay: str = ""
@@ -94,7 +95,7 @@ def parse_arguments(argv):
                         metavar="N", help="games played at once (default: number of cores)")
     parser.add_argument("--timeout", type=seconds, default=2.0, metavar="SECONDS",
                         help="time limit of one game (default: 2; a healthy game takes "
-                             "some 10 ms)")
+                             "a few ms)")
     parser.add_argument("--max-failures", type=whole_number(0, len(codes.CODES)), default=10,
                         metavar="N", help="start no more games after N failed ones "
                                           "(default: 10; 0: play them all)")
@@ -128,8 +129,8 @@ def replay_command(options, secret):
 
 def play(options, secret):
     """Plays one game with the honest user for `secret`; returns its Game."""
-    game, user = Game(secret), Player(secret)
     t = options.seed + codes.CODES.index(secret) if options.frozen_clock else None
+    game, user = Game(secret, clock=t), Player(secret)
     started = time.monotonic()
     deadline = started + options.timeout
     # Pipes are not inherited (PEP 446), so close_fds=False is safe, and it
@@ -324,10 +325,11 @@ def summarize(options, games, elapsed):
 
 def write_csv(out, games):
     rows = csv.writer(out, lineterminator="\n")
-    rows.writerow(["secret", "end", "reported", "guesses", "seconds", "named"])
+    rows.writerow(["secret", "end", "reported", "guesses", "seconds", "named", "clock"])
     for game in games:
         rows.writerow([game.secret, game.end, game.reported, game.guesses,
-                       "%.4f" % game.seconds, game.named])
+                       "%.4f" % game.seconds, game.named,
+                       "" if game.clock is None else game.clock])
     out.close()
 
 

@@ -40,7 +40,10 @@ add_custom_command(OUTPUT ${npm_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_NPM}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/package.json ${web_src}/package-lock.json
           ${KODRELL_WEB_NPM}
-  COMMAND ${KODRELL_NPM} ci --no-audit --no-fund --loglevel=error --prefix ${KODRELL_WEB_NPM}
+  # No package's install script runs: nothing (no browser, no driver) is
+  # downloaded beyond the packages themselves.
+  COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
+          --prefix ${KODRELL_WEB_NPM}
   COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
   DEPENDS ${web_src}/package.json ${web_src}/package-lock.json
   COMMENT "npm ci: xterm.js, xterm-pty and the browser drivers"
@@ -54,8 +57,9 @@ set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
 # terminal and the clock are web/kodrell_io.js's. A read waits through
 # Asyncify, with only the functions between main() and the read instrumented
 # (web/asyncify-only.txt, one wasm function name a line: the names at -Oz,
-# seen in a --profiling-funcs build's stacks at each kind of wait). A name
-# missing there makes that wait fail on the page, which the browser tests
+# seen in a --profiling-funcs build's stacks at each kind of wait; libc++'s
+# __stdinbuf::uflow, which only passes the call on, needs no entry). A name
+# missing there makes a wait fail on the page, which the browser tests
 # exercise: the feedback prompt, the closing wait, the wait after the tenth
 # turn. The runtime ends at exit, so the page learns the game's status.
 set(KODRELL_WEB_LINK_FLAGS -sASYNCIFY

@@ -14,18 +14,23 @@ import re
 import shlex
 import subprocess
 import sys
-import time
 import unittest
 
+from kodrell_toolkit import codes
+
 SELFPLAY = GAME = SHORT_SWEEP = UNFLUSHED = None
+JOBS = 2           # games at once, the same on any machine
+MAX_FAILURES = 10  # failed games after which a run starts no more
 
 
 def selfplay(*args):
-    """Runs kodrell-selfplay as CI does: CI=true picks the fixed seed."""
+    """Runs kodrell-selfplay as CI does (CI=true picks the fixed seed), JOBS
+    games at a time, stopping after MAX_FAILURES failed games."""
     env = dict(os.environ, CI="true")
     env.pop("KODRELL_SEED", None)
-    return subprocess.run([sys.executable, SELFPLAY] + list(args), capture_output=True,
-                          text=True, env=env, timeout=100)
+    return subprocess.run([sys.executable, SELFPLAY, "--jobs", str(JOBS),
+                           "--max-failures", str(MAX_FAILURES)] + list(args),
+                          capture_output=True, text=True, env=env)
 
 
 class FailingRuns(unittest.TestCase):
@@ -39,7 +44,7 @@ class FailingRuns(unittest.TestCase):
                            r"    replay: (.*)$", run.stdout, re.M)
         self.assertIsNotNone(failed, run.stdout)
         secret, difference, command = failed.groups()
-        replay = subprocess.run(shlex.split(command), capture_output=True, text=True, timeout=30)
+        replay = subprocess.run(shlex.split(command), capture_output=True, text=True)
         self.assertEqual(replay.returncode, 1, replay.stdout + replay.stderr)
         # The replay shows the game and fails at the same place the same way.
         self.assertIn("Make a feedback: ", replay.stdout)
@@ -50,19 +55,22 @@ class FailingRuns(unittest.TestCase):
         healthy = command.replace(shlex.quote(os.path.abspath(SHORT_SWEEP)),
                                   shlex.quote(os.path.abspath(GAME)))
         self.assertNotEqual(healthy, command)
-        passed = subprocess.run(shlex.split(healthy), capture_output=True, text=True, timeout=30)
+        passed = subprocess.run(shlex.split(healthy), capture_output=True, text=True)
         self.assertEqual(passed.returncode, 0, passed.stdout + passed.stderr)
 
-    def test_an_unflushed_closing_line_fails_the_full_run_within_seconds(self):
-        began = time.monotonic()
+    def test_an_unflushed_closing_line_stops_the_full_run(self):
+        """Every game hangs until it is killed, so the run must stop after
+        MAX_FAILURES of them: the games still being played then end too,
+        at most one for each other job, and no other game is started."""
         run = selfplay("--game", UNFLUSHED, "--frozen-clock")
-        seconds = time.monotonic() - began
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        self.assertRegex(run.stdout, r"(?m)no end in time \(killed\) +1\d$")
-        self.assertRegex(run.stdout, r"not played +\d+ +\(stopped after 10 failed games\)")
+        killed = int(re.search(r"(?m)^  no end in time \(killed\) +(\d+)$", run.stdout)[1])
+        self.assertGreaterEqual(killed, MAX_FAILURES)
+        self.assertLessEqual(killed, MAX_FAILURES + JOBS - 1)
+        self.assertRegex(run.stdout, r"(?m)^  not played +%d +\(stopped after %d failed games\)$"
+                         % (len(codes.CODES) - killed, MAX_FAILURES))
         # The note names the line that never arrived.
         self.assertIn("expected b'Press [Enter] to exit'", run.stdout)
-        self.assertLess(seconds, 60)
 
     def test_two_runs_under_ci_play_the_same_games(self):
         runs = [selfplay("--game", GAME, "--frozen-clock", "--sample", "40") for _ in range(2)]

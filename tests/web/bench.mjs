@@ -1,30 +1,38 @@
-// The browser build's figures: page weight (every file the page loads,
-// gzipped) and the time from navigation to the first prompt in headless
-// Chromium, median of several loads with an empty cache each.
+// The browser build's figures: the page's weight (the one file, gzipped),
+// the time from navigation to the first prompt in headless Chromium from
+// file:// (median of several loads, a fresh browser context each), and,
+// with KODRELL_WEB_BENCH_TESTS=1, how long each engine's browser tests take.
 //
-// Usage (make web-bench sets the environment, see page_helpers.mjs):
+// Usage (make web-bench sets the environment, see site.mjs):
 //   node tests/web/bench.mjs [LOADS]
 // Exits 1 when the page weighs more than its target of 220 KB gzipped.
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { PROMPT, SITE, launchBrowser, startServer } from "./page_helpers.mjs";
+import { fileURLToPath } from "node:url";
+import { launch } from "./chromium.mjs";
+import { PROMPT } from "./scenarios.mjs";
+import { PAGE, loneCopy } from "./site.mjs";
 
-const LOADS = Number(process.argv[2] ?? 9);
+const LOADS = Number(process.argv[2] ?? 5);
 const WEIGHT_TARGET = 220_000;  // bytes, gzipped (KB = 1000 bytes)
+const TIME_GOAL = 1000;  // ms to the first prompt
 
-const server = await startServer();
-const browser = await launchBrowser();
-const requested = new Set();
+const kb = (bytes) => (bytes / 1000).toFixed(1);
+const data = fs.readFileSync(PAGE);
+const gzipped = zlib.gzipSync(data, { level: 9 }).length;
+console.log(`${path.basename(PAGE)}: ${kb(data.length)} KB, ${kb(gzipped)} KB gzipped ` +
+  `(target <= ${kb(WEIGHT_TARGET)}: ${gzipped <= WEIGHT_TARGET ? "met" : "MISSED"})`);
+
+const folder = loneCopy();
+const browser = await launch();
 const times = [];
 try {
   for (let i = 0; i < LOADS; i++) {
-    const context = await browser.newContext();
-    context.on("request", (request) => requested.add(new URL(request.url()).pathname));
-    const page = await context.newPage();
-    await page.goto(server.origin + "/");
+    const page = await browser.open(folder.fileUrl());
     // Milliseconds since navigation started, when the prompt is on the screen.
-    const handle = await page.waitForFunction((prompt) => {
+    const handle = await page.raw.waitForFunction((prompt) => {
       const buffer = window.kodrell?.term.buffer.active;
       if (!buffer) return false;
       for (let y = buffer.length - 1; y >= 0; y--) {
@@ -33,30 +41,28 @@ try {
       return false;
     }, PROMPT, { polling: 5, timeout: 20000 });
     times.push(await handle.jsonValue());
-    await context.close();
+    await page.close();
   }
 } finally {
   await browser.close();
-  server.stop();
+  folder.remove();
 }
-
-const files = [...requested].map((name) => (name === "/" ? "index.html" : name.slice(1))).sort();
-let total = 0;
-const rows = files.map((file) => {
-  const data = fs.readFileSync(path.join(SITE, file));
-  const gzipped = zlib.gzipSync(data, { level: 9 }).length;
-  total += gzipped;
-  return [file, data.length, gzipped];
-});
-const kb = (bytes) => (bytes / 1000).toFixed(1);
-console.log("file                     bytes   gzipped (KB)");
-for (const [file, size, gzipped] of rows) {
-  console.log(`${file.padEnd(22)} ${String(size).padStart(8)}   ${kb(gzipped).padStart(6)}`);
-}
-console.log(`${"page weight".padEnd(22)} ${"".padStart(8)}   ${kb(total).padStart(6)}` +
-  `   target <= ${kb(WEIGHT_TARGET)}: ${total <= WEIGHT_TARGET ? "met" : "MISSED"}`);
 times.sort((a, b) => a - b);
 const median = times[Math.floor(times.length / 2)];
-console.log(`time to first prompt (${LOADS} loads, empty cache): median ${median.toFixed(0)} ms, ` +
-  `min ${times[0].toFixed(0)} ms, max ${times.at(-1).toFixed(0)} ms`);
-process.exit(total <= WEIGHT_TARGET ? 0 : 1);
+console.log(`file:// to the first prompt (${LOADS} loads): median ${median.toFixed(0)} ms, ` +
+  `min ${times[0].toFixed(0)} ms, max ${times.at(-1).toFixed(0)} ms ` +
+  `(goal <= ${TIME_GOAL}: ${median <= TIME_GOAL ? "met" : "missed"})`);
+
+if (process.env.KODRELL_WEB_BENCH_TESTS === "1") {
+  // Each engine's test, one after the other: [name, file, KODRELL_ENGINE].
+  for (const [name, file, engine] of [["Chromium", "browser.test.mjs"],
+    ["Firefox", "engines.test.mjs", "firefox"], ["WebKit", "engines.test.mjs", "webkit"]]) {
+    const test = path.join(path.dirname(fileURLToPath(import.meta.url)), file);
+    const start = Date.now();
+    const run = spawnSync(process.execPath, ["--test", test],
+      { stdio: "ignore", env: { ...process.env, KODRELL_ENGINE: engine } });
+    console.log(`${name} tests (${file}): ${((Date.now() - start) / 1000).toFixed(1)} s, ` +
+      (run.status === 0 ? "passed" : "FAILED"));
+  }
+}
+process.exit(gzipped <= WEIGHT_TARGET ? 0 : 1);

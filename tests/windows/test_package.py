@@ -40,9 +40,26 @@ class Package(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(self.out.name, name)) as z:
             self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "README.txt", "kodrell.exe"])
             self.assertEqual(z.read("kodrell.exe"), read(os.path.join(BUILD, "kodrell.exe")))
-            self.assertEqual(z.read("README.txt"), read(os.path.join(SOURCE, "README.md")))
-            self.assertEqual(z.read("LICENSE.txt"), read(os.path.join(SOURCE, "LICENSE")))
+            texts = {"README.txt": os.path.join("tools", "windows", "README.txt"),
+                     "LICENSE.txt": "LICENSE"}
+            for name, source in texts.items():
+                with self.subTest(text=name):
+                    text = z.read(name)
+                    # Plain text with Windows line ends, every one of them CR LF.
+                    self.assertEqual(text, read(os.path.join(SOURCE, source)).replace(b"\n", b"\r\n"))
+                    self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+                    self.assertTrue(text.endswith(b"\r\n"))
             self.assertIn(b"Copyright (c) 2026 the Kodrell developers", z.read("LICENSE.txt"))
+
+    def test_readme_is_for_whoever_unpacked_the_zip(self):
+        # It speaks of the zip's own files only: no build commands, no
+        # Markdown, no link to a file the zip does not hold.
+        with zipfile.ZipFile(os.path.join(self.out.name, "kodrell-%s-win64.zip" % VERSION)) as z:
+            readme = z.read("README.txt").decode("ascii")
+        for needed in ("kodrell.exe", "LICENSE.txt", "Ctrl-Z", "CR LF", "Enter alone", "++++"):
+            self.assertIn(needed, readme)
+        for foreign in ("make ", "cmake", "apt", "](", "```", "doc/", ".md", "build/"):
+            self.assertNotIn(foreign, readme)
 
     def test_program_is_a_static_stripped_console_exe(self):
         headers = subprocess.run([OBJDUMP, "-p", os.path.join(BUILD, "kodrell.exe")],

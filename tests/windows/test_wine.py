@@ -20,7 +20,7 @@ import termios
 import time
 import unittest
 
-from kodrell_toolkit import codes, generators, model, platforms, runner
+from kodrell_toolkit import cases, codes, generators, model, platforms, runner
 from kodrell_toolkit.platforms import crlf
 
 EXE = None
@@ -83,20 +83,19 @@ class Games(WineGame):
     def test_lies_and_refused_lines(self):
         t = TIMES[0]
         honest_first = model.honest_script("5678", generators.windows(t)).split(b"\n")[0]
-        for lie in (b"-+", b"+++-", b"+ ", b"x+", b"++-+"):
+        for lie in cases.LIES:
             for before in (b"", honest_first + b"\n"):
                 with self.subTest(lie=lie, before=before):
                     out = self.run_checked(before + lie + b"\n\n", t)
                     self.assertTrue(out.endswith(crlf(model.LIAR + model.CLOSING)))
-        for line in (b"+++++", b"--- -", b"[ ]", b"xxxx", b"\t"):
+        for line in cases.REFUSED:
             with self.subTest(refused=line):
                 out = self.run_checked(line + b"\n" + line + b"\n++++\n\n", TIMES[1])
                 self.assertEqual(out.count(crlf(model.REJECTION) + model.PROMPT), 2)
 
     def test_end_of_input(self):
-        ends = [b"", b"--\n", b"-", b"--\n+", b"xx", b"--\nxxxxx", b"xxxxx\n", b"++++\n", b"++++"]
         for t in TIMES[:2]:
-            for stdin in ends:
+            for stdin in cases.END_OF_INPUT:
                 with self.subTest(t=t, stdin=stdin):
                     self.run_checked(stdin, t)
 
@@ -146,9 +145,9 @@ class TextModeInput(WineGame):
                 self.assertSameTranscript(out, run(same_as, t).stdout)
         self.assertNotIn(crlf(model.LIAR), self.run_checked(b"++\r\r\n\n", t))
 
-    def test_carriage_returns_left_after_folding(self):
+    def test_carriage_returns_and_ctrl_z(self):
         # A CR not before LF stays; the game then drops one at the line's end.
-        for stdin in (b"+\r\r\r\n\n", b"\r\r\r\r\r\n\n", b"+\r", b"+\r\x1a", b"\r\r\n+\r\n"):
+        for stdin in cases.LINE_ENDS:
             with self.subTest(stdin=stdin):
                 self.run_checked(stdin, TIMES[3])
 

@@ -1,0 +1,49 @@
+# Sourced by the tests that prove what a build needs: run the script in a
+# private mount namespace (as root) where chosen tools are hidden.
+#
+#   source tests/hide.sh
+#   hidden_run "$0" "$@"    # re-runs the script in the namespace, once
+#   hide PATH...            # inside: directories look empty, files vanish
+#
+# Outside root (or without unshare) hidden_run returns and `hidden` stays 0;
+# the caller decides whether that is good enough.
+
+hidden=${KODRELL_HIDDEN:-0}
+
+hidden_run() {
+    [ "$hidden" = 1 ] && return 0
+    if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+        exec env KODRELL_HIDDEN=1 unshare --mount --propagation private bash "$@"
+    fi
+}
+
+# A directory becomes an empty tmpfs; a file becomes /dev/null, which is not
+# executable, so neither PATH lookups nor find_program see it.
+hide() {
+    local path
+    for path in "$@"; do
+        if [ -d "$path" ] && [ ! -L "$path" ]; then
+            mount -t tmpfs none "$path"
+        elif [ -e "$path" ]; then
+            mount --bind /dev/null "$(readlink -f "$path")"
+        fi
+    done
+}
+
+# Whether a program of this name can be run from PATH. (bash's `command -v`
+# also names a file that is there but cannot be run.)
+runnable() {
+    local dir
+    local IFS=:
+    for dir in $PATH; do
+        [ -f "$dir/$1" ] && [ -x "$dir/$1" ] && return 0
+    done
+    return 1
+}
+
+# A copy of the project's own files, as a fresh clone has them, in $1.
+copy_sources() {
+    mkdir -p "$2"
+    (cd "$1" && git ls-files -z 2>/dev/null || find . -type f ! -path './build*' ! -path './.git/*' -print0) |
+        (cd "$1" && xargs -0 cp --parents -t "$2")
+}

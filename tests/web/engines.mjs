@@ -1,0 +1,327 @@
+// The scenarios' browser drivers for Firefox and WebKit (see scenarios.mjs
+// for the interface; chromium.mjs is Chromium's):
+//   firefox  Debian's firefox-esr, headless, on a fresh temporary profile,
+//            driven by puppeteer-core over WebDriver BiDi;
+//   webkit   Debian's WebKitGTK through its WebKitWebDriver, driven by
+//            selenium-webdriver, on an Xvfb display of its own (WebKitGTK has
+//            no headless mode).
+// Each keeps what went wrong on its pages: requests for anything but the
+// page itself (the page's resource timing in both, and Firefox's network
+// events), and in Firefox console errors and uncaught exceptions.
+//
+// Every process a driver starts leads a process group of its own, which
+// close() ends; so does this process's exit, a failure or a signal
+// included. Firefox's profile is removed likewise.
+//
+// Environment: KODRELL_FIREFOX (default /usr/bin/firefox-esr),
+// KODRELL_WEBKIT_DRIVER (default WebKitWebDriver), KODRELL_XVFB (default Xvfb).
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { NPM_DIR, env } from "./site.mjs";
+
+const npm = createRequire(path.join(NPM_DIR, "package.json"));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Process groups started here and not yet ended, and temporary
+// directories not yet removed.
+const groups = new Set();
+const scratch = new Set();
+process.on("exit", () => {
+  for (const pgid of groups) killGroup(pgid, "SIGKILL");
+  // Nothing may be writing in a directory while it is removed: wait (at
+  // most two seconds; an exit handler cannot sleep) for the groups to go.
+  const end = Date.now() + 2000;
+  while (Date.now() < end && [...groups].some((pgid) => groupMembers(pgid).length > 0)) {
+    // Busy wait.
+  }
+  for (const dir of scratch) fs.rmSync(dir, { recursive: true, force: true });
+});
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
+}
+
+function killGroup(pgid, signal) {
+  try {
+    process.kill(-pgid, signal);
+  } catch {
+    // Already gone.
+  }
+}
+
+// Every live (not zombie) process: {pid, ppid, pgrp, start, name}.
+function processes() {
+  const all = [];
+  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    } catch {
+      continue;
+    }
+    // pid (comm) state ppid pgrp ... starttime (the 22nd field); comm may
+    // hold blanks and parentheses.
+    const close = stat.lastIndexOf(")");
+    const fields = stat.slice(close + 2).split(" ");
+    if (fields[0] === "Z") continue;
+    all.push({ pid: Number(pid), ppid: Number(fields[1]), pgrp: Number(fields[2]),
+      start: fields[19], name: stat.slice(stat.indexOf("(") + 1, close) });
+  }
+  return all;
+}
+
+function groupMembers(pgid) {
+  return processes().filter((p) => p.pgrp === pgid);
+}
+
+// The processes this one started, and theirs, down the tree.
+export function descendants() {
+  const all = processes();
+  const found = [];
+  let parents = new Set([process.pid]);
+  while (parents.size > 0) {
+    const children = all.filter((p) => parents.has(p.ppid));
+    found.push(...children);
+    parents = new Set(children.map((p) => p.pid));
+  }
+  return found;
+}
+
+// Those of `list` (from descendants()) that still run, as "pid name".
+export function stillRunning(list) {
+  const now = new Set(processes().map((p) => `${p.pid} ${p.start}`));
+  return list.filter((p) => now.has(`${p.pid} ${p.start}`)).map((p) => `${p.pid} ${p.name}`);
+}
+
+// Ends a group: SIGTERM, then SIGKILL what is left after two seconds.
+async function endGroup(pgid) {
+  killGroup(pgid, "SIGTERM");
+  for (let i = 0; i < 40 && groupMembers(pgid).length > 0; i++) await sleep(50);
+  killGroup(pgid, "SIGKILL");
+  for (let i = 0; i < 40 && groupMembers(pgid).length > 0; i++) await sleep(50);
+  groups.delete(pgid);
+}
+
+function track(pid) {
+  groups.add(pid);
+}
+
+function spawnGroup(command, args, options) {
+  const child = spawn(command, args, { ...options, detached: true });
+  track(child.pid);
+  return child;
+}
+
+// Requests the page made, over HTTP(S), for anything but itself: every
+// fetch of a document is in its resource timing, whichever engine runs it.
+function foreignResources(own) {
+  return performance.getEntriesByType("resource").map((entry) => entry.name)
+    .filter((url) => url.split("?")[0] !== own);
+}
+
+const ownAddress = (url) => url.split("?")[0];
+
+// A fresh temporary directory, removed by removeScratch() or at exit. Its
+// name holds this process's id: one left by a process that was killed
+// (and could not remove it) is removed by the next that makes one.
+const SCRATCH_PREFIX = "kodrell-browser-";
+function makeScratch() {
+  for (const name of fs.readdirSync(os.tmpdir())) {
+    if (!name.startsWith(SCRATCH_PREFIX)) continue;
+    const owner = Number(name.slice(SCRATCH_PREFIX.length).split("-")[0]);
+    if (owner > 0 && !fs.existsSync(`/proc/${owner}`)) {
+      fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+    }
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `${SCRATCH_PREFIX}${process.pid}-`));
+  scratch.add(dir);
+  return dir;
+}
+
+function removeScratch(dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  scratch.delete(dir);
+}
+
+async function launchFirefox() {
+  const puppeteer = npm("puppeteer-core");
+  const profile = makeScratch();
+  const problems = [];
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: "firefox",
+      protocol: "webDriverBiDi",
+      executablePath: env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
+      headless: true,
+      userDataDir: profile,
+    });
+  } catch (error) {
+    removeScratch(profile);
+    throw error;
+  }
+  // puppeteer starts Firefox as the leader of its own process group.
+  const pgid = browser.process().pid;
+  track(pgid);
+  return {
+    name: `Firefox ${await browser.version()}`,
+    problems,
+    raw: browser,
+    async close() {
+      try {
+        await browser.close();
+      } finally {
+        await endGroup(pgid);
+        removeScratch(profile);
+      }
+    },
+    async open(url) {
+      const page = await browser.newPage();
+      const own = ownAddress(url);
+      page.on("console", (message) => {
+        if (message.type() === "error") problems.push(`console: ${message.text()}`);
+      });
+      page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+      // A data: URL is the page's own text (the game's wasm is one), not a
+      // request that leaves it.
+      page.on("request", (request) => {
+        const url = request.url();
+        if (ownAddress(url) !== own && !url.startsWith("data:")) {
+          problems.push(`request: ${url.slice(0, 200)}`);
+        }
+      });
+      await page.goto(url);
+      const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
+        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"] };
+      return {
+        raw: page,
+        type: (text) => page.keyboard.type(text),
+        async press(key) {
+          const [first, second] = keys[key];
+          if (!second) return page.keyboard.press(first);
+          await page.keyboard.down(first);
+          await page.keyboard.press(second);
+          await page.keyboard.up(first);
+        },
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        async close() {
+          for (const url of await page.evaluate(foreignResources, own)) {
+            problems.push(`resource: ${url}`);
+          }
+          await page.close();
+        },
+      };
+    },
+  };
+}
+
+// A port of 127.0.0.1 that was free a moment ago.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer().once("error", reject).listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// An Xvfb server on a free display, which it names on file descriptor 3.
+async function startXvfb() {
+  const xvfb = spawnGroup(env("KODRELL_XVFB", "Xvfb"),
+    ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    { stdio: ["ignore", "ignore", "pipe", "pipe"] });
+  let errors = "";
+  xvfb.stderr.on("data", (data) => { errors += data; });
+  const display = await new Promise((resolve, reject) => {
+    let out = "";
+    xvfb.stdio[3].on("data", (data) => {
+      out += data;
+      if (out.includes("\n")) resolve(`:${out.trim()}`);
+    });
+    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited with ${code}:\n${errors}`)));
+  });
+  xvfb.stdio[3].destroy();
+  return { display, pgid: xvfb.pid };
+}
+
+async function launchWebKit() {
+  const { Builder, Key } = npm("selenium-webdriver");
+  const pgids = [];
+  const endAll = async () => {
+    for (const pgid of pgids.reverse()) await endGroup(pgid);
+  };
+  let driver;
+  try {
+    const xvfb = await startXvfb();
+    pgids.push(xvfb.pgid);
+    const port = await freePort();
+    const service = spawnGroup(env("KODRELL_WEBKIT_DRIVER", "WebKitWebDriver"), [`--port=${port}`],
+      { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: xvfb.display } });
+    pgids.push(service.pid);
+    let log = "";
+    service.stderr.on("data", (data) => { log += data; });
+    // The driver listens a moment after it starts.
+    for (let attempt = 0; ; attempt++) {
+      try {
+        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({ browserName: "MiniBrowser" }).build();
+        break;
+      } catch (error) {
+        if (attempt >= 100 || service.exitCode !== null) {
+          throw new Error(`no WebKitWebDriver session: ${error.message}\n${log}`);
+        }
+        await sleep(100);
+      }
+    }
+  } catch (error) {
+    await endAll();
+    throw error;
+  }
+  const capabilities = await driver.getCapabilities();
+  const problems = [];
+  const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE };
+  const chords = { "Ctrl-D": "d", "Ctrl-C": "c" };
+  return {
+    name: `WebKitGTK ${capabilities.get("browserVersion")}`,
+    problems,
+    raw: driver,
+    async close() {
+      try {
+        await driver.quit();
+      } finally {
+        await endAll();
+      }
+    },
+    // One window, one page at a time: a page is the window's document
+    // until it is closed or another is opened (as after a failed scenario).
+    async open(url) {
+      const own = ownAddress(url);
+      await driver.get(url);
+      return {
+        raw: driver,
+        type: (text) => driver.actions().sendKeys(text).perform(),
+        press: (key) => (key in chords
+          ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
+          : driver.actions().sendKeys(keys[key]).perform()),
+        evaluate: (fn, arg) => driver.executeScript(fn, arg),
+        async close() {
+          for (const url of await driver.executeScript(foreignResources, own)) {
+            problems.push(`resource: ${url}`);
+          }
+          await driver.get("about:blank");
+        },
+      };
+    },
+  };
+}
+
+export const ENGINES = { firefox: launchFirefox, webkit: launchWebKit };
+
+export function launch(engine) {
+  const start = ENGINES[engine];
+  if (!start) throw new Error(`no engine ${engine}; one of ${Object.keys(ENGINES).join(", ")}`);
+  return start();
+}
