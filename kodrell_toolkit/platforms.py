@@ -66,6 +66,13 @@ class Platform:
         return runner.run_game(argv, stdin, t, timeout=timeout + self.start_up,
                                out_limit=out_limit, env=env)
 
+    def run_waiting(self, stdin, ending, t, deadline=3.0):
+        """runner.run_waiting for this platform: `ending` as the game
+        writes it, reached within `deadline` plus the platform's start-up."""
+        argv, env = self._command(t)
+        return runner.run_waiting(argv, stdin, self.shown_as(ending), t,
+                                  deadline=deadline + self.start_up, env=env)
+
     def expect(self, stdin, t):
         """The model's (stdout, exit status) for `stdin` at `t`, as they
         reach the pipe on this platform."""

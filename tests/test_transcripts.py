@@ -2,10 +2,14 @@
 
 Usage: python3 test_transcripts.py PATH/TO/kodrell [unittest options]
        python3 test_transcripts.py PATH/TO/kodrell.js [unittest options]
+       with_wine.sh PREFIX SECONDS python3 test_transcripts.py PATH/TO/kodrell.exe
 
 Every run freezes the clock (libfaketime; for the emscripten build, which
 runs under node, a frozen Date.now), so every guess the game makes comes
-from one known rand() value and the model can replay the game exactly.
+from one known rand() value and the model can replay the game exactly. The
+build's platform (kodrell_toolkit.platforms) says how its C library reads
+the input and writes the output (on Windows: text mode), and every expected
+text below passes through it.
 """
 
 import os
@@ -15,8 +19,7 @@ import unittest
 
 from kodrell_toolkit import cases, codes, model, platforms, runner
 
-BINARY = None
-PLATFORM = None  # how BINARY runs, and its C library's generator
+PLATFORM = None  # how the build under test runs, and its C library's generator
 
 # Frozen clock seconds; each gives a different first guess and game path.
 TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
@@ -27,11 +30,16 @@ class GameCase(unittest.TestCase, runner.TranscriptAssertions):
         """Run the game; its stdout and status must equal the model's."""
         result = PLATFORM.run(stdin, t)
         self.assertIsNone(result.killed)
-        expected_out, expected_status = model.play(stdin, PLATFORM.draw(t))
+        expected_out, expected_status = PLATFORM.expect(stdin, t)
         self.assertEqual(result.stderr, b"")
         self.assertSameTranscript(result.stdout, expected_out)
         self.assertEqual(result.status, expected_status)
         return result.stdout
+
+
+def shown(text):
+    """`text` as the game's output reaches the pipe on this platform."""
+    return PLATFORM.shown_as(text)
 
 
 class LiteralFacts(GameCase):
@@ -49,16 +57,16 @@ class LiteralFacts(GameCase):
 
     def test_rules_text_and_first_guess(self):
         out = self.run_game(b"++++\n\n")
-        self.assertTrue(out.startswith(
+        self.assertTrue(out.startswith(shown(
             b"Welcome to the Kodrell solver. I solve your code in\n"
-            b"7 or less steps. Hold a 4 digit code not starting with\n"))
-        self.assertIn(b"[ ]\n[-]\n", out)
-        self.assertIn(b"[++++]\n\nGood luck!\n\n"
-                      b"Computer: My 1. guess out of 4536 feasible solution is: 1023\n"
-                      b"Make a feedback: ", out)
-        self.assertTrue(out.endswith(
+            b"7 or less steps. Hold a 4 digit code not starting with\n")))
+        self.assertIn(shown(b"[ ]\n[-]\n"), out)
+        self.assertIn(shown(b"[++++]\n\nGood luck!\n\n"
+                            b"Computer: My 1. guess out of 4536 feasible solution is: 1023\n"
+                            b"Make a feedback: "), out)
+        self.assertTrue(out.endswith(shown(
             b"Make a feedback: Computer: I found your code 1023 in 1 guesses. "
-            b"Can you beat me?\n\nPress [Enter] to exit\n"))
+            b"Can you beat me?\n\nPress [Enter] to exit\n")))
 
     def test_codes_left_after_first_answer(self):
         # (answer to 1023, codes left, their listing or None)
@@ -71,19 +79,20 @@ class LiteralFacts(GameCase):
         for line, left, listing in table:
             with self.subTest(line=line):
                 out = self.run_game(line + b"\n")
-                self.assertIn(b"Make a feedback: Computer: There is %d feasible solution left\n"
-                              b"\nHere is a list of possible solutions: \n" % left, out)
+                self.assertIn(shown(b"Make a feedback: Computer: There is %d feasible solution "
+                                    b"left\n\nHere is a list of possible solutions: \n" % left),
+                              out)
                 if listing is not None:
                     codes = sorted(listing.decode().strip("|").split("|"))
-                    self.assertIn(("|".join(codes) + "|\nComputer: My 2. guess out of %d"
-                                   % left).encode(), out)
+                    self.assertIn(shown(("|".join(codes) + "|\nComputer: My 2. guess out of %d"
+                                         % left).encode()), out)
 
     def test_contradicting_answers_leave_no_code(self):
         # Two guesses share a digit only if the first answer allowed it; two
         # empty answers leave at most two digits, too few for a code.
         out = self.run_game(b"\n\n")
-        self.assertTrue(out.endswith(b"Computer: There is no feasible solution\n"
-                                     b"\nPress [Enter] to exit\n"))
+        self.assertTrue(out.endswith(shown(b"Computer: There is no feasible solution\n"
+                                           b"\nPress [Enter] to exit\n")))
 
 
 class HonestGames(GameCase):
@@ -96,7 +105,7 @@ class HonestGames(GameCase):
                 with self.subTest(t=t, secret=secret):
                     out = self.run_checked(model.honest_script(secret, draw), t)
                     self.assertIn(b"Computer: I found your code %s in " % secret.encode(), out)
-                    self.assertTrue(out.endswith(b"\nPress [Enter] to exit\n"))
+                    self.assertTrue(out.endswith(shown(model.CLOSING)))
 
     def test_single_code_left_is_named(self):
         # Answer "----" to 1023, then answer guess 2 as a code whose answer no
@@ -104,9 +113,9 @@ class HonestGames(GameCase):
         t, _, target, answer = model.single_code_left_game(draw_for=PLATFORM.draw)
         script = b"----\n" + answer.encode() + b"\n\n"
         out = self.run_checked(script, t)
-        self.assertTrue(out.endswith(
+        self.assertTrue(out.endswith(shown(
             b"Computer: I found your code %s in 3 guesses. Can you beat me?\n"
-            b"\nPress [Enter] to exit\n" % target.encode()))
+            b"\nPress [Enter] to exit\n" % target.encode())))
 
 
 class BadAnswers(GameCase):
@@ -117,21 +126,21 @@ class BadAnswers(GameCase):
             for before in (b"", honest_first + b"\n"):
                 with self.subTest(lie=lie, before=before):
                     out = self.run_checked(before + lie + b"\n\n", t)
-                    self.assertTrue(out.endswith(model.LIAR + b"\nPress [Enter] to exit\n"))
+                    self.assertTrue(out.endswith(shown(model.LIAR + model.CLOSING)))
 
     def test_rejected_lines_are_asked_again(self):
         t = TIMES[1]
         for line in cases.REFUSED:
             with self.subTest(line=line):
                 out = self.run_checked(line + b"\n" + line + b"\n++++\n\n", t)
-                self.assertEqual(out.count(model.REJECTION + model.PROMPT), 2)
+                self.assertEqual(out.count(shown(model.REJECTION + model.PROMPT)), 2)
                 self.assertEqual(out.count(b"guess out of"), 1)
 
     def test_contradicting_answers_leave_no_code(self):
         for t in TIMES:
             with self.subTest(t=t):
                 out = self.run_checked(b"\n\n\n", t)
-                self.assertIn(model.NO_CANDIDATE, out)
+                self.assertIn(shown(model.NO_CANDIDATE), out)
 
 
 class EveryEndWaitsForAKey(GameCase):
@@ -140,9 +149,8 @@ class EveryEndWaitsForAKey(GameCase):
     must then wait until a key is typed."""
 
     def test_closing_text_is_flushed_and_waits(self):
-        if PLATFORM.name != "native":
-            self.skipTest("the %s runner reads the whole input before the game starts"
-                          % PLATFORM.name)
+        if PLATFORM.name == "node":
+            self.skipTest("the node runner hands over the whole input before the game starts")
         t, _, target, answer = model.single_code_left_game(draw_for=PLATFORM.draw)
         honest = model.honest_script("5678", PLATFORM.draw(TIMES[0]))[:-1]  # no key
         table = [
@@ -157,13 +165,13 @@ class EveryEndWaitsForAKey(GameCase):
                 if script is None:
                     # Input ends on a refused line: nothing is left to wait for,
                     # and the game must end at once.
-                    result = runner.run_game(BINARY, b"xx", clock, timeout=3)
+                    result = PLATFORM.run(b"xx", clock, timeout=3)
                     self.assertIsNone(result.killed)
                     continue
-                out, err, status, problem = runner.run_waiting(BINARY, script, model.CLOSING, clock)
+                out, err, status, problem = PLATFORM.run_waiting(script, model.CLOSING, clock)
                 self.assertIsNone(problem)
                 self.assertEqual((err, status), (b"", 0))
-                expected, _ = model.play(script + b"\n", PLATFORM.draw(clock))
+                expected, _ = PLATFORM.expect(script + b"\n", clock)
                 self.assertSameTranscript(out, expected)
 
 
@@ -173,13 +181,13 @@ class EndOfInput(GameCase):
             for stdin in cases.END_OF_INPUT:
                 with self.subTest(t=t, stdin=stdin):
                     out = self.run_checked(stdin, t)
-                    self.assertTrue(out.endswith(b"\nPress [Enter] to exit\n")
-                                    or out.endswith(model.TEN_TURN_CLOSING))
+                    self.assertTrue(out.endswith(shown(model.CLOSING))
+                                    or out.endswith(shown(model.TEN_TURN_CLOSING)))
 
     def test_rejected_line_at_end_of_input_closes(self):
         out = self.run_checked(b"--\nxx", TIMES[2])
-        self.assertTrue(out.endswith(b"Make a feedback: " + model.REJECTION
-                                     + b"\nPress [Enter] to exit\n"))
+        self.assertTrue(out.endswith(shown(b"Make a feedback: " + model.REJECTION
+                                           + model.CLOSING)))
 
 
 class CarriageReturns(GameCase):
@@ -197,12 +205,15 @@ class CarriageReturns(GameCase):
         for stdin in cases.LINE_ENDS:
             with self.subTest(stdin=stdin):
                 self.run_checked(stdin, t)
-        self.assertIn(model.LIAR, self.run_checked(b"+\r\r\n\n", t))
+        # The game drops one CR: on Linux and in the browser the second stays
+        # and makes a lie; Windows' text mode has folded CR LF before.
+        two = b"+\r\r\n\n"
+        folded = PLATFORM.read_as(two) != two
+        self.assertEqual(shown(model.LIAR) in self.run_checked(two, t), not folded)
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: test_transcripts.py PATH/TO/kodrell [unittest options]")
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    PLATFORM = platforms.for_program(BINARY)
+    PLATFORM = platforms.for_program(os.path.abspath(sys.argv.pop(1)))
     unittest.main()

@@ -1,4 +1,7 @@
-"""kodrell.exe under Wine: whole games against the model, byte for byte.
+"""kodrell.exe under Wine: what only Windows has. The games every build
+plays (tests/test_transcripts.py, tests/test_hostile.py) run on the .exe as
+well; this adds the frozen clock reaching msvcrt, text-mode input against
+its folded form, and a game on Wine's console.
 
 Usage: with_wine.sh PREFIX SECONDS python3 test_wine.py PATH/TO/kodrell.exe
 
@@ -20,7 +23,7 @@ import termios
 import time
 import unittest
 
-from kodrell_toolkit import cases, codes, generators, model, platforms, runner
+from kodrell_toolkit import codes, generators, model, platforms, runner
 from kodrell_toolkit.platforms import crlf
 
 EXE = None
@@ -62,63 +65,8 @@ class Clock(WineGame):
                               "the frozen clock or msvcrt's rand() is not what the program sees")
 
 
-class Games(WineGame):
-    def test_honest_games_over_secrets_across_the_table(self):
-        # Twelve secrets evenly over the table, its first and last code
-        # included, three at each clock second, and the first guess itself.
-        spread = [codes.CODES[i * (len(codes.CODES) - 1) // 11] for i in range(12)]
-        for i, t in enumerate(TIMES):
-            draw = generators.windows(t)
-            for secret in spread[i::len(TIMES)] + [first_guess(t)]:
-                with self.subTest(t=t, secret=secret):
-                    out = self.run_checked(model.honest_script(secret, draw), t)
-                    self.assertIn(b"Computer: I found your code %s in " % secret.encode(), out)
-                    self.assertTrue(out.endswith(b"\r\nPress [Enter] to exit\r\n"))
-
-    def test_single_code_left_is_named(self):
-        t, _, target, answer = model.single_code_left_game(draw_for=generators.windows)
-        out = self.run_checked(b"----\n" + answer.encode() + b"\n\n", t)
-        self.assertIn(b"Computer: I found your code %s in 3 guesses." % target.encode(), out)
-
-    def test_lies_and_refused_lines(self):
-        t = TIMES[0]
-        honest_first = model.honest_script("5678", generators.windows(t)).split(b"\n")[0]
-        for lie in cases.LIES:
-            for before in (b"", honest_first + b"\n"):
-                with self.subTest(lie=lie, before=before):
-                    out = self.run_checked(before + lie + b"\n\n", t)
-                    self.assertTrue(out.endswith(crlf(model.LIAR + model.CLOSING)))
-        for line in cases.REFUSED:
-            with self.subTest(refused=line):
-                out = self.run_checked(line + b"\n" + line + b"\n++++\n\n", TIMES[1])
-                self.assertEqual(out.count(crlf(model.REJECTION) + model.PROMPT), 2)
-
-    def test_end_of_input(self):
-        for t in TIMES[:2]:
-            for stdin in cases.END_OF_INPUT:
-                with self.subTest(t=t, stdin=stdin):
-                    self.run_checked(stdin, t)
-
-    def test_closing_text_waits_for_a_key(self):
-        # Through pipes, input kept open: the closing text must arrive (it is
-        # flushed) while the game still waits for its key.
-        for stdin in (b"++++\n", b"-+\n", b"\n\n"):  # win, liar, no code left
-            with self.subTest(stdin=stdin):
-                out, err, status, problem = runner.run_waiting(
-                    ["wine", EXE], stdin, b"\r\nPress [Enter] to exit\r\n", TIMES[2],
-                    deadline=10)
-                self.assertIsNone(problem)
-                self.assertEqual((err, status), (b"", 0))
-
-
 class TextModeInput(WineGame):
     """What Windows' text-mode standard input does before the game reads."""
-
-    def test_crlf_script_plays_like_lf(self):
-        for t in TIMES:
-            script = model.honest_script("3947", generators.windows(t))
-            with self.subTest(t=t):
-                self.assertEqual(self.run_checked(crlf(script), t), run(script, t).stdout)
 
     def test_same_game_as_the_folded_input(self):
         # (input, input without CR LF or Ctrl-Z that the game must play
@@ -144,12 +92,6 @@ class TextModeInput(WineGame):
                 out = self.run_checked(stdin, t)
                 self.assertSameTranscript(out, run(same_as, t).stdout)
         self.assertNotIn(crlf(model.LIAR), self.run_checked(b"++\r\r\n\n", t))
-
-    def test_carriage_returns_and_ctrl_z(self):
-        # A CR not before LF stays; the game then drops one at the line's end.
-        for stdin in cases.LINE_ENDS:
-            with self.subTest(stdin=stdin):
-                self.run_checked(stdin, TIMES[3])
 
 
 class Tmux:
