@@ -182,3 +182,16 @@ class TranscriptAssertions:
         problem = first_difference(actual, expected)
         if problem:
             self.fail((context + ": " if context else "") + problem)
+
+    def assertPlaysAsModel(self, platform, stdin, t):
+        """Run the game on `platform` (kodrell_toolkit.platforms) fed
+        `stdin` at clock second `t`: it must end by itself, write nothing to
+        standard error, and give the model's output and exit status as that
+        platform shows them. Returns the game's standard output."""
+        result = platform.run(stdin, t)
+        self.assertIsNone(result.killed)
+        expected_out, expected_status = platform.expect(stdin, t)
+        self.assertEqual(result.stderr, b"")
+        self.assertSameTranscript(result.stdout, expected_out)
+        self.assertEqual(result.status, expected_status)
+        return result.stdout

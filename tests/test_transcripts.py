@@ -27,14 +27,7 @@ TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
 
 class GameCase(unittest.TestCase, runner.TranscriptAssertions):
     def run_checked(self, stdin, t):
-        """Run the game; its stdout and status must equal the model's."""
-        result = PLATFORM.run(stdin, t)
-        self.assertIsNone(result.killed)
-        expected_out, expected_status = PLATFORM.expect(stdin, t)
-        self.assertEqual(result.stderr, b"")
-        self.assertSameTranscript(result.stdout, expected_out)
-        self.assertEqual(result.status, expected_status)
-        return result.stdout
+        return self.assertPlaysAsModel(PLATFORM, stdin, t)
 
 
 def shown(text):

@@ -43,14 +43,7 @@ def run(stdin, t):
 
 class WineGame(unittest.TestCase, runner.TranscriptAssertions):
     def run_checked(self, stdin, t):
-        """Run the game; its stdout (CR LF) and status must be the model's."""
-        result = run(stdin, t)
-        self.assertIsNone(result.killed)
-        expected_out, expected_status = PLATFORM.expect(stdin, t)
-        self.assertEqual(result.stderr, b"")
-        self.assertSameTranscript(result.stdout, expected_out)
-        self.assertEqual(result.status, expected_status)
-        return result.stdout
+        return self.assertPlaysAsModel(PLATFORM, stdin, t)
 
 
 class Clock(WineGame):
