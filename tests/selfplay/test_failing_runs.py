@@ -16,7 +16,7 @@ import subprocess
 import sys
 import unittest
 
-from kodrell_toolkit import codes
+from kodrell_toolkit import codes, seeds
 
 SELFPLAY = GAME = SHORT_SWEEP = UNFLUSHED = None
 JOBS = 2           # games at once, the same on any machine
@@ -76,7 +76,7 @@ class FailingRuns(unittest.TestCase):
         runs = [selfplay("--game", GAME, "--frozen-clock", "--sample", "40") for _ in range(2)]
         for run in runs:
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-            self.assertIn("seed: 20261215 (fixed under CI=true)", run.stdout)
+            self.assertIn("seed: %d (fixed under CI=true)" % seeds.CI_SEED, run.stdout)
         self.assertEqual(runs[0].stdout, runs[1].stdout)
 
 
