@@ -40,9 +40,10 @@ trap '/bin/rm -rf "$work"' EXIT
 copy_sources "$src" "$work/src"
 cd "$work/src"
 
-# The inner suite hides its own tools afresh (the product build's test).
+# The inner suite hides its own tools afresh (the product build's test). One
+# job at a time: the outer suite runs beside it on the same cores.
 start=$(date +%s)
-if ! env -u KODRELL_HIDDEN make check BUILD="$work/build" >"$work/log" 2>&1; then
+if ! env -u KODRELL_HIDDEN make check JOBS=1 BUILD="$work/build" >"$work/log" 2>&1; then
     tail -60 "$work/log"
     echo "FAIL: make check with the other platforms' tools hidden"
     exit 1
