@@ -17,12 +17,14 @@ secrets spread evenly over all 4536. --budget N holds the worst turn to N
 instructions instead of WORST_TURN_MAX.
 
 How many sweeps each answer sets off is read from the game's own sweep
-tables in src/class_Kodrellv2.h; the worst turn is the answer with the most.
+tables (bench/sweeps.cpp, built beside the game); the worst turn is the
+answer with the most.
 
-BUILD_DIR holds the built `kodrell` and `bench/kodrell-hello`. Every run
-happens under one frozen clock (libfaketime, in UTC), so the game seeds the
-same numbers and makes the same guesses each time, and the whole input (the
-honest answers the model predicts) is fed at once. Instructions are counted
+BUILD_DIR holds the built `kodrell`, `bench/kodrell-hello` and
+`bench/kodrell-sweeps`. Every run happens under one frozen clock
+(libfaketime, in UTC), so the game seeds the same numbers and makes the same
+guesses each time, and the whole input (the honest answers the model
+predicts) is fed at once. Instructions are counted
 by callgrind, which gives the same figure on a busy machine as on an idle
 one. Peak memory is the maximum resident set that GNU time reports. Exits
 with status 1 when the worst turn misses its budget, 2 on a set-up error.
@@ -48,9 +50,6 @@ DEFAULT_SAMPLE = 45
 WORST_TURN_MAX = 2_000_000      # instructions
 VISIT_COST = 5                  # instructions for a visit to a struck slot
 
-HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src",
-                      "class_Kodrellv2.h")
-
 GUESS_LINE = re.compile(rb"feasible solution is: (\d{4})\n")
 GNU_TIME = "/usr/bin/time"
 
@@ -60,56 +59,17 @@ def fail(message):
     sys.exit(2)
 
 
-def braced(text, start):
-    """The text inside the braces that open at text[start]."""
-    depth = 0
-    for i in range(start, len(text)):
-        depth += {"{": 1, "}": -1}.get(text[i], 0)
-        if depth == 0:
-            return text[start + 1:i]
-    fail("unbalanced braces in " + HEADER)
-
-
-def fields(body):
-    """The comma-separated fields of a braced list, nested braces kept whole."""
-    parts, depth, start = [], 0, 0
-    for i, c in enumerate(body + ","):
-        depth += {"{": 1, "}": -1}.get(c, 0)
-        if c == "," and depth == 0:
-            parts.append(body[start:i].strip())
-            start = i + 1
-    return [part for part in parts if part]
-
-
-def sweeps_per_answer(header):
-    """The table sweeps each eliminating answer sets off, read from the
-    header's tables: a row of `eliminating_patterns` names its answer, its
-    family's list and its own position list; a list is either a named
-    `Sweeps` or written in braces, and each Sweep in it names one Test."""
-    text = re.sub(r"//[^\n]*|/\*.*?\*/", "", header, flags=re.S)
-    named = {m.group(1): braced(text, m.end() - 1).count("Test::")
-             for m in re.finditer(r"constexpr Sweeps (\w+) = \{", text)}
-    table = re.search(r"eliminating_patterns = \{\s*\{", text)  # std::array: two braces
-    if not table:
-        fail("no eliminating_patterns in " + HEADER)
-    rows = fields(braced(text, table.end() - 1))
-    sweeps = {}
-    for row in rows:
-        answer, *lists = fields(row[1:-1])
-        counted = [part.count("Test::") if part.startswith("{") else named.get(part)
-                   for part in lists]
-        if not re.fullmatch(r'"[+-]*"', answer) or len(counted) != 2 or None in counted:
-            fail("cannot read the sweep table row %s in %s" % (row, HEADER))
-        sweeps[answer.strip('"')] = sum(counted)
+def sweeps_per_answer(program):
+    """The table sweeps each eliminating answer sets off, as the game's own
+    tables hold them: `program` (bench/sweeps.cpp) prints a line per answer,
+    its count, a blank, then the answer."""
+    out = subprocess.run([program], capture_output=True, text=True, check=True).stdout
+    sweeps = {answer: int(count) for count, answer in
+              (line.split(" ", 1) for line in out.split("\n")[:-1])}
     if sorted(sweeps) != sorted(set(codes.ANSWERS) - {"++++"}):
-        fail("the sweep table in %s has rows for %s, not for every answer but \"++++\""
-             % (HEADER, sorted(sweeps)))
+        fail("%s gives sweeps for %s, not for every answer but \"++++\""
+             % (program, sorted(sweeps)))
     return sweeps
-
-
-with open(HEADER) as f:
-    SWEEPS = sweeps_per_answer(f.read())
-WORST_ANSWER = max(SWEEPS, key=SWEEPS.get)
 
 
 def play(command, stdin):
@@ -125,13 +85,13 @@ def honest_input(secret):
     return model.honest_script(secret, generators.glibc(FROZEN_TIME))
 
 
-def table_passes(stdin, transcript):
+def table_passes(stdin, transcript, sweeps_per):
     """Whole-table passes that the rules require of a game: set-up (clear and
     fill), each answer's sweeps, and each guess's scans (count, list, pick;
     count and find when one code is left; count alone when none is)."""
     answers = [line.rstrip(b"\r").decode() for line in stdin.split(b"\n")]
     guesses = len(GUESS_LINE.findall(transcript))
-    sweeps = sum(SWEEPS.get(answer, 0) for answer in answers[:guesses])
+    sweeps = sum(sweeps_per.get(answer, 0) for answer in answers[:guesses])
     scans = 3 * transcript.count(b" feasible solution left\n")
     if b"Computer: There is no feasible solution\n" in transcript:
         scans += 1
@@ -170,21 +130,20 @@ def compiler_of(build):
                       info.get("CMAKE_CXX_COMPILER_VERSION", "?"))
 
 
-LIAR_RUN = b"-+\n\n"                                 # start, rules, first guess, liar line
-WORST_RUN = WORST_ANSWER.encode() + b"\n" + LIAR_RUN  # the same, plus the worst turn
+LIAR_RUN = b"-+\n\n"  # start, rules, first guess, liar line
 
 
-def worst_turn(game):
+def worst_turn(game, worst_run):
     """Instructions of the fixed-cost run and of the worst turn on top of it:
-    the answer with the most sweeps to the first guess, then count, list and
-    pick."""
+    `worst_run` is LIAR_RUN after the answer with the most sweeps to the
+    first guess, which then counts, lists and picks."""
     fixed, transcript = instructions(game, LIAR_RUN)
-    worst_run, transcript2 = instructions(game, WORST_RUN)
+    worst_cost, transcript2 = instructions(game, worst_run)
     count = re.search(rb"There is (\d+) feasible solution left", transcript2)
     if model.LIAR not in transcript or not count or model.LIAR not in transcript2:
         fail("the worst-turn runs did not end as planned")
     first_guess = GUESS_LINE.findall(transcript)[0].decode()
-    return fixed, first_guess, worst_run - fixed, int(count.group(1))
+    return fixed, first_guess, worst_cost - fixed, int(count.group(1))
 
 
 def budget_verdict(worst, budget):
@@ -208,14 +167,18 @@ def main():
     build = options.build
     game = os.path.join(build, "kodrell")
     hello = os.path.join(build, "bench", "kodrell-hello")
-    for program in (game, hello):
+    sweeps_program = os.path.join(build, "bench", "kodrell-sweeps")
+    for program in (game, hello, sweeps_program):
         if not os.access(program, os.X_OK):
             fail(program + " is not built (make harness)")
     for tool in ("valgrind", GNU_TIME):
         if subprocess.run(["which", tool], capture_output=True).returncode != 0:
             fail(tool + " not found; run: bash tools/install-deps.sh")
 
-    fixed, first_guess, worst, left = worst_turn(game)
+    sweeps_per = sweeps_per_answer(sweeps_program)
+    worst_answer = max(sweeps_per, key=sweeps_per.get)
+    worst_run = worst_answer.encode() + b"\n" + LIAR_RUN
+    fixed, first_guess, worst, left = worst_turn(game, worst_run)
     worst_ok = worst <= options.budget
     if options.worst_turn:
         print(budget_verdict(worst, options.budget))
@@ -227,7 +190,7 @@ def main():
     rows.append(("2. fixed cost: start, rules text, first guess %s, liar line" % first_guess,
                  "{:,}".format(fixed), "", "{:.2f} x floor".format(fixed / floor)))
     rows.append(('3. worst turn: "%s" to the first guess (%d sweeps), then count, list '
-                 "and pick among %d" % (WORST_ANSWER, SWEEPS[WORST_ANSWER], left),
+                 "and pick among %d" % (worst_answer, sweeps_per[worst_answer], left),
                  "{:,}".format(worst), "",
                  "budget {:,}: {}".format(options.budget, "pass" if worst_ok else "FAIL")))
 
@@ -236,7 +199,7 @@ def main():
         cost, transcript = instructions(game, stdin)
         if b"I found your code %s in " % secret.encode() not in transcript:
             fail("the honest game for %s did not end with that code found" % secret)
-        passes, sweeps = table_passes(stdin, transcript)
+        passes, sweeps = table_passes(stdin, transcript, sweeps_per)
         bound = floor + VISIT_COST * len(codes.CODES) * passes
         return cost, bound, len(GUESS_LINE.findall(transcript)), sweeps, passes
 
@@ -259,7 +222,7 @@ def main():
         return sorted(peak_kib(program, stdin) for _ in range(3))[1]
 
     hello_kib = median_kib(hello, b"")
-    game_kib = max([median_kib(game, WORST_RUN)] +
+    game_kib = max([median_kib(game, worst_run)] +
                    [median_kib(game, honest_input(s)) for s in SECRETS])
     rows.append(("6. peak resident set, KiB: game (its largest run), hello-world",
                  "{:,}".format(game_kib), "{:,}".format(hello_kib),
