@@ -9,12 +9,12 @@
 //   kodrellNow()             optional: milliseconds since 1970 for time(),
 //                            instead of Date.now().
 //
-// A read that must wait for its promise sleeps through Asyncify
-// (-sASYNCIFY_IMPORTS=['fd_read']): the game's stack is saved, the page's
-// thread goes on, and the stack is rewound when the hand-over comes. Before
-// waiting, the C library's output buffers are flushed: its getchar() does not
-// flush standard output, and the prompt after the tenth turn must stand on
-// the screen while the game waits.
+// A read that must wait for its promise sleeps through Asyncify (fd_read is
+// the one asynchronous import, named in web/web.cmake): the game's stack is
+// saved, the page's thread goes on, and the stack is rewound when the
+// hand-over comes. Before waiting, the C library's output buffers are
+// flushed: its getchar() does not flush standard output, and the prompt
+// after the tenth turn must stand on the screen while the game waits.
 //
 // The game's end reaches the module's onExit(status) in both ways it can end:
 // exit() inside a turn, and main()'s return after a wait (which the runtime
