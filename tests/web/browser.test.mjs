@@ -7,52 +7,42 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./chromium.mjs";
-import {
-  CODES, ENGINE_SCENARIOS, nextQuestion, phoneGame,
-} from "./scenarios.mjs";
-import { chooseSeed, env, loneCopy, staticServer } from "./site.mjs";
+import { ENGINE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
+import { servedCopies } from "./site.mjs";
 
-let folder;
-let server;
+let site;
 let browser;
-let urls;
-const seed = chooseSeed("browser test");
-// 9876 and one secret by the suite's seed rule.
-const secrets = ["9876", CODES[seed % CODES.length]];
+const secrets = secretsFor("browser test");
 
 before(async () => {
-  folder = loneCopy({ "kodrell-ten-turns.html": env("KODRELL_WEB_TEN_TURNS") });
-  server = await staticServer(folder.dir);
+  site = await servedCopies();
   browser = await launch();
-  urls = { file: folder.fileUrl(), http: `${server.origin}/kodrell.html`,
-    tenTurns: folder.fileUrl("kodrell-ten-turns.html") };
 });
 
 after(async () => {
   await browser?.close();
-  server?.stop();
-  folder?.remove();
+  site?.stop();
 });
 
 describe("the page plays the game in Chromium", () => {
   for (const [name, scenario] of Object.entries(ENGINE_SCENARIOS)) {
-    test(name, () => scenario(browser, urls, secrets));
+    test(name, () => scenario(browser, site.urls, secrets));
   }
 });
 
 describe("Chromium only", () => {
   test("a phone: a whole game won by tapping the page's keys", () =>
-    phoneGame(browser, urls.file, secrets[1]));
+    phoneGame(browser, site.urls.file, secrets[1]));
 
   test("on a desktop the answer keys are out of the way", async () => {
-    const page = await browser.open(urls.file);
+    const page = await browser.open(site.urls.file);
     await nextQuestion(page, 1);
     assert.equal(await page.raw.getByRole("button", { name: "Enter", exact: true }).isVisible(), false);
     await page.close();
   });
 
   test("screen reader mode gives assistive technology the game's text", async () => {
-    const page = await browser.open(`${urls.file}?reader=1`);
+    const page = await browser.open(`${site.urls.file}?reader=1`);
     await nextQuestion(page, 1);
     // The tree follows the screen after a short debounce.
     await page.raw.waitForFunction(() => /guess out of 4536 feasible solution is: \d{4}/.test(

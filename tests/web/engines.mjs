@@ -105,13 +105,9 @@ async function endGroup(pgid) {
   groups.delete(pgid);
 }
 
-function track(pid) {
-  groups.add(pid);
-}
-
 function spawnGroup(command, args, options) {
   const child = spawn(command, args, { ...options, detached: true });
-  track(child.pid);
+  groups.add(child.pid);
   return child;
 }
 
@@ -165,7 +161,7 @@ async function launchFirefox() {
   }
   // puppeteer starts Firefox as the leader of its own process group.
   const pgid = browser.process().pid;
-  track(pgid);
+  groups.add(pgid);
   return {
     name: `Firefox ${await browser.version()}`,
     problems,

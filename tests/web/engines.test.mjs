@@ -6,28 +6,21 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { descendants, launch, stillRunning } from "./engines.mjs";
-import { CODES, ENGINE_SCENARIOS } from "./scenarios.mjs";
-import { chooseSeed, env, loneCopy, staticServer } from "./site.mjs";
+import { ENGINE_SCENARIOS, secretsFor } from "./scenarios.mjs";
+import { env, servedCopies } from "./site.mjs";
 
 const engine = env("KODRELL_ENGINE");
-let folder;
-let server;
+let site;
 let browser;
-let urls;
 // What ran under this test before the browser: the static server.
 let ownProcesses;
-const seed = chooseSeed(`${engine} test`);
-// 9876 and one secret by the suite's seed rule.
-const secrets = ["9876", CODES[seed % CODES.length]];
+const secrets = secretsFor(`${engine} test`);
 
 before(async () => {
-  folder = loneCopy({ "kodrell-ten-turns.html": env("KODRELL_WEB_TEN_TURNS") });
-  server = await staticServer(folder.dir);
+  site = await servedCopies();
   ownProcesses = new Set(descendants().map((p) => p.pid));
   browser = await launch(engine);
   console.log(`engine: ${browser.name}`);
-  urls = { file: folder.fileUrl(), http: `${server.origin}/kodrell.html`,
-    tenTurns: folder.fileUrl("kodrell-ten-turns.html") };
 });
 
 after(async () => {
@@ -35,14 +28,13 @@ after(async () => {
   try {
     await browser?.close();
   } finally {
-    server?.stop();
-    folder?.remove();
+    site?.stop();
   }
 });
 
 describe(`the page plays the game in ${engine}`, () => {
   for (const [name, scenario] of Object.entries(ENGINE_SCENARIOS)) {
-    test(name, () => scenario(browser, urls, secrets));
+    test(name, () => scenario(browser, site.urls, secrets));
   }
 });
 

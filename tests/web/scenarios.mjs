@@ -16,7 +16,7 @@
 // only once the DOM's rows show what the buffer holds (they follow it a few
 // tens of milliseconds later).
 import assert from "node:assert/strict";
-import { modelGame } from "./site.mjs";
+import { chooseSeed, modelGame } from "./site.mjs";
 
 export const RULES_FIRST_LINE = "Welcome to the Kodrell solver. I solve your code in";
 export const PROMPT = "Make a feedback:";
@@ -99,6 +99,17 @@ export function state(page) {
 
 const prompts = (lines) => lines.filter((line) => line.startsWith(PROMPT)).length;
 
+// Waits for `closing` at the end of the screen; returns the screen.
+export function closingShown(page, closing = CLOSING) {
+  return waitFor(page, `closing text "${closing}"`, (lines) => lines.at(-1) === closing);
+}
+
+// Waits for the game to be over and the page to say so; returns the screen.
+export function gameOver(page) {
+  return waitFor(page, "end of the game",
+    (lines, s) => s.state === "over" && lines.at(-1) === OVER);
+}
+
 // Waits for prompt number `n` (counted from 1), unanswered, at the end of the
 // screen, or for the closing text; returns the screen.
 export function nextQuestion(page, n) {
@@ -157,8 +168,7 @@ export async function endWithEnter(page, closing = CLOSING, enter = () => page.p
   assert.equal((await state(page)).state, "playing", "the game did not wait after its closing text");
   assert.equal((await screen(page)).at(-1), closing);
   await enter();
-  const lines = await waitFor(page, "end of the game",
-    (l, s) => s.state === "over" && l.at(-1) === OVER);
+  const lines = await gameOver(page);
   assert.equal((await state(page)).status, 0);
   return lines;
 }
@@ -215,8 +225,7 @@ export async function ctrlDOnEmptyLine(browser, url) {
   await page.press("Enter");
   await nextQuestion(page, 2);
   await page.press("Ctrl-D");
-  const lines = await waitFor(page, "end of the game",
-    (l, s) => s.state === "over" && l.at(-1) === OVER);
+  const lines = await gameOver(page);
   assert.equal((await state(page)).status, 0);
   assertScreen(gameLines(lines), asScreen(modelGame(clock, ["--input=--\\n"]).screen));
   await page.close();
@@ -231,7 +240,7 @@ export async function ctrlDAfterPartOfLine(browser, url) {
   await page.press("Ctrl-D");
   await page.type("++");
   await page.press("Enter");
-  const lines = await waitFor(page, "closing text", (l) => l.at(-1) === CLOSING);
+  const lines = await closingShown(page);
   assert.ok(lines.includes(`Computer: I found your code ${guess} in 1 guesses. Can you beat me?`),
     lines.slice(-4).join("\n"));
   await endWithEnter(page);
@@ -254,7 +263,7 @@ export async function ctrlCAndNewGame(browser, url) {
   assert.equal(again[0], RULES_FIRST_LINE);
   await page.type("++++");
   await page.press("Enter");
-  await waitFor(page, "closing text", (l) => l.at(-1) === CLOSING);
+  await closingShown(page);
   await endWithEnter(page);
   await page.close();
 }
@@ -269,7 +278,7 @@ export async function tenTurnWait(browser, tenTurnsUrl) {
   await nextQuestion(page, 1);
   await page.type("--");
   await page.press("Enter");
-  await waitFor(page, "the closing prompt", (l) => l.at(-1) === TEN_TURN_CLOSING);
+  await closingShown(page, TEN_TURN_CLOSING);
   const lines = await endWithEnter(page, TEN_TURN_CLOSING);
   assertScreen(gameLines(lines),
     asScreen(modelGame(clock, ["--first-guess", "10", "--input=--\\n\\n"]).screen));
@@ -357,7 +366,7 @@ export async function pastedAnswers(browser, url) {
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   await nextQuestion(page, 1);
   await paste(page, pasted);
-  await waitFor(page, "closing text", (lines) => lines.at(-1) === CLOSING);
+  await closingShown(page);
   const at = game.stdout.indexOf(PROMPT) + PROMPT.length + 1;
   assertScreen(gameLines(await endWithEnter(page)),
     asScreen(game.stdout.slice(0, at) + pasted + game.stdout.slice(at)));
@@ -383,7 +392,7 @@ export async function longPaste(browser, url, size) {
     await page.type(answer);
     await page.press("Enter");
   }
-  await waitFor(page, "closing text", (lines) => lines.at(-1) === CLOSING);
+  await closingShown(page);
   assertScreen(gameLines(await endWithEnter(page)), asScreen(model.screen));
   await page.close();
 }
@@ -433,7 +442,7 @@ export async function typedDuringListing(browser, url) {
     await page.type(answer);
     await page.press("Enter");
   }
-  await waitFor(page, "closing text", (lines) => lines.at(-1) === CLOSING);
+  await closingShown(page);
   const got = gameLines(await endWithEnter(page)).join("\n");
   const want = asScreen(game.screen).join("\n");
   const firstEcho = nthIndex(want, PROMPT, 1) + PROMPT.length + 1 + first.length + 1;
@@ -487,9 +496,16 @@ export const PASTE_SCENARIOS = {
     (browser, urls) => typedDuringListing(browser, urls.file),
 };
 
+// The two secrets the scenarios below play: 9876 and one by the suite's
+// seed rule for the test `name`.
+export function secretsFor(name) {
+  return ["9876", CODES[chooseSeed(name) % CODES.length]];
+}
+
 // The scenarios every engine runs, by name: (browser, urls) where urls has
 // file (the lone copy from disk), http (the same copy from a static server)
-// and tenTurns (the ten-turn test page from disk); `secrets` two secrets.
+// and tenTurns (the ten-turn test page from disk), as site.mjs's
+// servedCopies() gives them; `secrets` from secretsFor().
 export const ENGINE_SCENARIOS = {
   "a whole honest game from file://, then another on the same page":
     (browser, urls, secrets) => honestGames(browser, urls.file, secrets),

@@ -4,7 +4,7 @@
 // Usage (environment as for bench.mjs, see site.mjs):
 //   node tests/web/screenshot.mjs OUT.png [CLOCK] [SECRET]
 import { launch } from "./chromium.mjs";
-import { OVER, playHonestly, waitFor } from "./scenarios.mjs";
+import { gameOver, playHonestly } from "./scenarios.mjs";
 import { loneCopy } from "./site.mjs";
 
 const [out, clock = "1700000000", secret = "5012"] = process.argv.slice(2);
@@ -19,7 +19,7 @@ try {
   await page.raw.setViewportSize({ width: 900, height: 820 });
   await playHonestly(page, secret);
   await page.press("Enter");
-  await waitFor(page, "end of the game", (lines, s) => s.state === "over" && lines.at(-1) === OVER);
+  await gameOver(page);
   await page.raw.screenshot({ path: out, fullPage: true });
   console.log(`${out}: game for secret ${secret} at clock ${clock}`);
 } finally {

@@ -49,6 +49,28 @@ export async function staticServer(dir) {
   return { origin: `http://127.0.0.1:${port}`, stop: () => server.kill() };
 }
 
+// What the whole-game tests play on: the page and the ten-turn test page
+// copied alone into an empty folder, opened from disk and from a plain static
+// server for that folder. Resolves to {urls: {file, http, tenTurns}, stop}.
+export async function servedCopies() {
+  const folder = loneCopy({ "kodrell-ten-turns.html": env("KODRELL_WEB_TEN_TURNS") });
+  let server;
+  try {
+    server = await staticServer(folder.dir);
+  } catch (error) {
+    folder.remove();
+    throw error;
+  }
+  return {
+    urls: { file: folder.fileUrl(), http: `${server.origin}/kodrell.html`,
+      tenTurns: folder.fileUrl("kodrell-ten-turns.html") },
+    stop() {
+      server.stop();
+      folder.remove();
+    },
+  };
+}
+
 // The model's game for a frozen clock second (kodrell_toolkit.transcript):
 // {draw, input, lines, stdout, status, screen}. `stdin` is the model's
 // standard input (for args ["--input-file=-"], an input of any length).
