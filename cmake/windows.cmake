@@ -20,7 +20,7 @@ function(install_windows_text from to)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} "${text}")
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} DESTINATION .)
 endfunction()
-install_windows_text(tools/windows/README.txt README.txt)
+install_windows_text(packaging/windows/README.txt README.txt)
 install_windows_text(LICENSE LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)

@@ -1,8 +1,8 @@
 // Runs the emscripten build of the game under node, as a console program
 // fed from a file or a pipe: node node_game.cjs PATH/kodrell.js [SECONDS]
 //
-// The build is the page's game built for node (web/web.cmake): a module
-// factory whose reads, writes and clock are the hooks of web/kodrell_io.js,
+// The build is the page's game built for node (cmake/web.cmake): a module
+// factory whose reads, writes and clock are the hooks of packaging/web/kodrell_io.js,
 // so its reads go through the same read function as the page's. The whole of
 // standard input is read first, then handed over as the page's line
 // discipline hands it over: a line at a time (its LF included), a last

@@ -30,7 +30,7 @@ needs=(
   "wine|command -v wine|wine"
   "wine|test -x /usr/lib/wine/wine64|wine64"
   "wine|command -v tmux|tmux"
-  # The browser build; its npm packages come from web/package-lock.json.
+  # The browser build; its npm packages come from packaging/web/package-lock.json.
   "web|command -v emcc|emscripten"
   "web|command -v npm|npm"
   "browsers|test -x /usr/bin/chromium|chromium"

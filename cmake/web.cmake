@@ -8,7 +8,7 @@
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
 find_program(KODRELL_NODE node)
-# web/inline.py needs only the standard library.
+# packaging/web/inline.py needs only the standard library.
 find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
 set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR}/web)
@@ -16,10 +16,10 @@ set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
 # The same game built for node, which the transcript tests run
 # (kodrell_toolkit/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
-# npm packages (web/package-lock.json, installed with `npm ci`) live in the
+# npm packages (packaging/web/package-lock.json, installed with `npm ci`) live in the
 # build tree, not in the sources.
 set(KODRELL_WEB_NPM ${CMAKE_BINARY_DIR}/web-npm)
-set(web_src ${PROJECT_SOURCE_DIR}/web)
+set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/packaging/web)
 set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
 
 if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
@@ -38,14 +38,14 @@ endif()
 set(npm_stamp ${KODRELL_WEB_NPM}/node_modules/.package-lock.json)
 add_custom_command(OUTPUT ${npm_stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_NPM}
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_src}/package.json ${web_src}/package-lock.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_SRC}/package.json ${KODRELL_WEB_SRC}/package-lock.json
           ${KODRELL_WEB_NPM}
   # No package's install script runs: nothing (no browser, no driver) is
   # downloaded beyond the packages themselves.
   COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
           --prefix ${KODRELL_WEB_NPM}
   COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
-  DEPENDS ${web_src}/package.json ${web_src}/package-lock.json
+  DEPENDS ${KODRELL_WEB_SRC}/package.json ${KODRELL_WEB_SRC}/package-lock.json
   COMMENT "npm ci: xterm.js, xterm-pty and the browser drivers"
   VERBATIM)
 
@@ -54,9 +54,9 @@ add_custom_command(OUTPUT ${npm_stamp}
 set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
   "$<TARGET_PROPERTY:kodrell_flags,INTERFACE_COMPILE_OPTIONS>")
 # Linking: one JavaScript file with the wasm inside, no file system; the
-# terminal and the clock are web/kodrell_io.js's. A read waits through
+# terminal and the clock are packaging/web/kodrell_io.js's. A read waits through
 # Asyncify, with only the functions between main() and the read instrumented
-# (web/asyncify-only.txt, one wasm function name a line: the names at -Oz,
+# (packaging/web/asyncify-only.txt, one wasm function name a line: the names at -Oz,
 # seen in a --profiling-funcs build's stacks at each kind of wait; libc++'s
 # __stdinbuf::uflow, which only passes the call on, needs no entry). A name
 # missing there makes a wait fail on the page, which the browser tests
@@ -64,11 +64,11 @@ set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
 # turn. The runtime ends at exit, so the page learns the game's status.
 set(KODRELL_WEB_LINK_FLAGS -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
-  -sASYNCIFY_ONLY=@${web_src}/asyncify-only.txt
+  -sASYNCIFY_ONLY=@${KODRELL_WEB_SRC}/asyncify-only.txt
   -sSINGLE_FILE -sFILESYSTEM=0 -sEXIT_RUNTIME=1 -sMODULARIZE -sEXPORT_NAME=KodrellGame
-  -sEXPORTED_FUNCTIONS=_main,_fflush --js-library ${web_src}/kodrell_io.js)
-set(KODRELL_WEB_FLAG_DEPENDS ${web_src}/web.cmake ${web_src}/asyncify-only.txt
-  ${web_src}/kodrell_io.js)
+  -sEXPORTED_FUNCTIONS=_main,_fflush --js-library ${KODRELL_WEB_SRC}/kodrell_io.js)
+set(KODRELL_WEB_FLAG_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web.cmake ${KODRELL_WEB_SRC}/asyncify-only.txt
+  ${KODRELL_WEB_SRC}/kodrell_io.js)
 # Debian's emcc runs its JavaScript tools with the node on PATH, which must
 # find Debian's node modules (acorn) there.
 set(KODRELL_EMCC_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${KODRELL_EMCC})
@@ -90,18 +90,18 @@ foreach(environment web node)
     COMMAND_EXPAND_LISTS VERBATIM)
 endforeach()
 
-# The page's files by the names web/index.html gives them, for web/inline.py.
+# The page's files by the names packaging/web/index.html gives them, for packaging/web/inline.py.
 set(KODRELL_WEB_PAGE_FILES
   xterm.css=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/css/xterm.css
-  kodrell.css=${web_src}/kodrell.css
+  kodrell.css=${KODRELL_WEB_SRC}/kodrell.css
   xterm.js=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/lib/xterm.js
   xterm-pty.js=${KODRELL_WEB_NPM}/node_modules/xterm-pty/index.js
-  page.js=${web_src}/page.js)
-set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${web_src}/index.html ${web_src}/inline.py
-  ${web_src}/kodrell.css ${web_src}/page.js)
+  page.js=${KODRELL_WEB_SRC}/page.js)
+set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
+  ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js)
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_SITE}
-  COMMAND ${KODRELL_WEB_PYTHON} ${web_src}/inline.py ${web_src}/index.html ${KODRELL_WEB_PAGE}
+  COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/inline.py ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
           ${KODRELL_WEB_PAGE_FILES} kodrell-game.js=${web_parts}/kodrell-game.js
   DEPENDS ${KODRELL_WEB_PAGE_DEPENDS} ${web_parts}/kodrell-game.js
   COMMENT "The page in one file: ${KODRELL_WEB_PAGE}"
@@ -122,9 +122,10 @@ add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
 
+# The web tests (tests/web, registered from tests/) need the page built.
+set(web_all)
 if(BUILD_TESTING AND KODRELL_TEST_WEB)
-  add_custom_target(web ALL DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${CMAKE_BINARY_DIR}/tests/web)
-else()
-  add_custom_target(web DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
+  set(web_all ALL)
 endif()
+add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
+set(KODRELL_WEB_FOUND ON)

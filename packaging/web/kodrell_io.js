@@ -10,7 +10,7 @@
 //                            instead of Date.now().
 //
 // A read that must wait for its promise sleeps through Asyncify (fd_read is
-// the one asynchronous import, named in web/web.cmake): the game's stack is
+// the one asynchronous import, named in cmake/web.cmake): the game's stack is
 // saved, the page's thread goes on, and the stack is rewound when the
 // hand-over comes. Before waiting, the C library's output buffers are
 // flushed: its getchar() does not flush standard output, and the prompt
