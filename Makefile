@@ -120,3 +120,9 @@ web-bench:
 	$(call configure,-DBUILD_TESTING=ON -DKODRELL_TEST_WEB=ON)
 	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page
 	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
+
+# The figures in doc/*.md, printed afresh by the commands their blocks name
+# (tools/figures.py): the benchmark, the first prompt's wait, self-play.
+.PHONY: figures
+figures: harness
+	python3 tools/figures.py
