@@ -54,7 +54,7 @@ cp "$work/build/$deb" "$work/build/$name-web.zip" "$work/build-windows/$name-win
 # A zip records its members' owners, modes and times as the files had them:
 # strip-nondeterminism sets them to root, 644 or 755 and SOURCE_DATE_EPOCH,
 # in name order.
-strip-nondeterminism --type zip "$out/$name-web.zip" "$out/$name-win64.zip"
+strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$out/$name-web.zip" "$out/$name-win64.zip"
 
 cd "$out"
 sha256sum "$name.tar.gz" "$deb" "$name-win64.zip" "$name-web.zip" >SHA256SUMS

@@ -90,7 +90,7 @@ class Licences(unittest.TestCase):
             self.assertIn("LICENSE", files, carrier)
             for name in files:
                 with self.subTest(carrier=carrier, licence=name):
-                    self.assertIn(source(name), text)
+                    self.assertTrue(source(name) in text, "%s lacks %s" % (carrier, name))
 
     def test_deb_copyright_is_the_games_licence(self):
         licence = source("LICENSE")
@@ -111,7 +111,8 @@ class Licences(unittest.TestCase):
                 with open(found[0], encoding="utf-8") as f:
                     text = f.read()
                 for carrier in ("the page's top comment", "the web zip's LICENSE.txt"):
-                    self.assertIn(text, self.carriers[carrier][0], carrier)
+                    self.assertTrue(text in self.carriers[carrier][0],
+                                    "%s lacks %s" % (carrier, found[0]))
 
     def test_windows_licence_covers_what_the_exe_links(self):
         exe = unzip("kodrell-*-win64.zip", "kodrell.exe")
@@ -120,7 +121,7 @@ class Licences(unittest.TestCase):
             with self.subTest(licence=name):
                 self.assertIn(marker, exe, "kodrell.exe no longer holds this part: is it still linked?")
                 self.assertIn(name, files)
-                self.assertIn(source(name), text)
+                self.assertTrue(source(name) in text, "LICENSE.txt lacks " + name)
 
 
 if __name__ == "__main__":
