@@ -104,8 +104,11 @@ web:
 	$(call configure)
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
-package-web: web
-	cmake --build $(BUILD) --target package-web
+# The page alone (not the node build that `make web` adds for the tests).
+package-web:
+	bash tools/install-deps.sh web
+	$(call configure)
+	cmake --build $(BUILD) -j $(JOBS) --target package-web
 
 web-serve: package-web
 	python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web-package $(WEB_PORT)
@@ -126,3 +129,13 @@ web-bench:
 .PHONY: figures
 figures: harness
 	python3 tools/figures.py
+
+# A release (doc/release.md): the source tarball of the commit checked out,
+# and the Debian package, the Windows zip and the web zip built from it, with
+# SHA256SUMS over the four, in $(RELEASE_DIR)/; the same bytes from any
+# folder at any time. The builds go in $(RELEASE_DIR)-build/.
+RELEASE_DIR ?= $(BUILD)/release
+.PHONY: release
+release:
+	bash tools/install-deps.sh release windows web
+	bash tools/release.sh $(RELEASE_DIR)

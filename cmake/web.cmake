@@ -90,15 +90,21 @@ foreach(environment web node)
     COMMAND_EXPAND_LISTS VERBATIM)
 endforeach()
 
+# The licence notices of the game and of what the page bundles
+# (cmake/notices.cmake): in the page and as the web zip's LICENSE.txt.
+set(KODRELL_WEB_NOTICES ${CMAKE_BINARY_DIR}/web-notices/LICENSE.txt)
+kodrell_write_notices(${KODRELL_WEB_NOTICES} "${KODRELL_NOTICES_WEB_INTRO}" ${KODRELL_NOTICES_WEB})
+
 # The page's files by the names packaging/web/index.html gives them, for packaging/web/inline.py.
 set(KODRELL_WEB_PAGE_FILES
   xterm.css=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/css/xterm.css
   kodrell.css=${KODRELL_WEB_SRC}/kodrell.css
   xterm.js=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/lib/xterm.js
   xterm-pty.js=${KODRELL_WEB_NPM}/node_modules/xterm-pty/index.js
-  page.js=${KODRELL_WEB_SRC}/page.js)
+  page.js=${KODRELL_WEB_SRC}/page.js
+  notices.txt=${KODRELL_WEB_NOTICES})
 set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
-  ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js)
+  ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_SITE}
   COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/inline.py ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
@@ -108,16 +114,19 @@ add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   VERBATIM)
 
 # `make package-web`: the page as index.html at the top of a .zip, the form
-# static game hosts take.
+# static game hosts take, with the licences (LICENSE.txt) and a README.txt
+# on opening and hosting it.
 set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
 set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/kodrell-${PROJECT_VERSION}-web.zip)
 add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${web_package_dir}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${KODRELL_WEB_SRC}/README.txt
+          ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
-          ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip index.html
-  DEPENDS ${KODRELL_WEB_PAGE}
+          ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt index.html
+  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${KODRELL_WEB_SRC}/README.txt
   COMMENT "The page as index.html in ${KODRELL_WEB_ZIP}"
   VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})

@@ -11,17 +11,23 @@ endif()
 
 # `make package-windows`: kodrell-<version>-win64.zip, three files at its top.
 # The texts are plain text with CR LF line ends and .txt names, which Notepad
-# opens with a double-click; README.txt is written for whoever unpacked the zip.
+# opens with a double-click; README.txt is written for whoever unpacked the
+# zip, LICENSE.txt holds the game's licence and those of the runtimes linked
+# into the program (cmake/notices.cmake).
 install(TARGETS kodrell RUNTIME DESTINATION .)
 function(install_windows_text from to)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
-  file(READ ${PROJECT_SOURCE_DIR}/${from} text)
+  file(READ ${from} text)
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} "${text}")
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} DESTINATION .)
 endfunction()
-install_windows_text(packaging/windows/README.txt README.txt)
-install_windows_text(LICENSE LICENSE.txt)
+include(${PROJECT_SOURCE_DIR}/cmake/notices.cmake)
+kodrell_write_notices(${CMAKE_CURRENT_BINARY_DIR}/notices.txt "${KODRELL_NOTICES_WINDOWS_INTRO}"
+  ${KODRELL_NOTICES_WINDOWS})
+set(readme ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+install_windows_text(${readme} README.txt)
+install_windows_text(${CMAKE_CURRENT_BINARY_DIR}/notices.txt LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kodrell)

@@ -10,6 +10,7 @@
 #     wine      running the Windows build (`make test-windows`, with windows)
 #     web       emscripten and npm (`make web`)
 #     browsers  the browsers of the page's tests (`make test-web`, with web)
+#     release   `make release` (with windows and web) and its test
 set -euo pipefail
 
 # Each entry: "<group>|<check command>|<Debian package>".
@@ -39,11 +40,19 @@ needs=(
   # an Xvfb display that the test starts itself.
   "browsers|command -v WebKitWebDriver|webkit2gtk-driver"
   "browsers|command -v Xvfb|xvfb"
+  # A release: the tarball from git, the .deb's Depends, zips made
+  # reproducible; its test builds twice under a shifted clock and shows a
+  # difference with diffoscope.
+  "release|command -v git|git"
+  "release|command -v dpkg-shlibdeps|dpkg-dev"
+  "release|command -v strip-nondeterminism|strip-nondeterminism"
+  "release|ls /usr/lib/*/faketime/libfaketime.so.1|faketime"
+  "release|command -v diffoscope|diffoscope-minimal"
 )
 
-# `make test` builds for Windows and the browser too.
+# `make test` builds for Windows and the browser too, and a release twice.
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(tests windows wine web browsers)
+[ ${#groups[@]} -gt 0 ] || groups=(tests windows wine web browsers release)
 
 missing=()
 for entry in "${needs[@]}"; do

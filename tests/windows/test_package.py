@@ -40,13 +40,19 @@ class Package(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(self.out.name, name)) as z:
             self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "README.txt", "kodrell.exe"])
             self.assertEqual(z.read("kodrell.exe"), read(os.path.join(BUILD, "kodrell.exe")))
-            texts = {"README.txt": os.path.join("tools", "windows", "README.txt"),
+            # The readme as written; the game's licence among the notices of
+            # what the program links (tests/release checks those).
+            texts = {"README.txt": os.path.join("packaging", "windows", "README.txt"),
                      "LICENSE.txt": "LICENSE"}
             for name, source in texts.items():
                 with self.subTest(text=name):
                     text = z.read(name)
                     # Plain text with Windows line ends, every one of them CR LF.
-                    self.assertEqual(text, read(os.path.join(SOURCE, source)).replace(b"\n", b"\r\n"))
+                    expected = read(os.path.join(SOURCE, source)).replace(b"\n", b"\r\n")
+                    if name == "README.txt":
+                        self.assertEqual(text, expected)
+                    else:
+                        self.assertIn(expected, text)
                     self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
                     self.assertTrue(text.endswith(b"\r\n"))
             self.assertIn(b"Copyright (c) 2026 the Kodrell developers", z.read("LICENSE.txt"))

@@ -1,0 +1,78 @@
+# The licence notices each download carries besides the game (doc/release.md):
+# the game's own licence (LICENSE) and those of what the download bundles,
+# each text kept once, in packaging/licenses/. An entry is "TITLE|FILE", FILE
+# relative to the top of the tree; tests/release checks every one of them in
+# the built downloads.
+
+# The page (packaging/web/inline.py puts them in a comment at its top and in
+# its Licences section) and the web zip's LICENSE.txt.
+set(KODRELL_NOTICES_WEB_INTRO
+"This page is Kodrell, a game under the MIT licence, compiled to
+WebAssembly by emscripten and played in the terminal xterm.js through the
+line discipline xterm-pty. The licences of the game and of what the page
+bundles follow; emscripten, offered under the MIT licence and the
+University of Illinois/NCSA licence, is taken under the MIT one. The
+compiled game also holds parts of LLVM's libc++, libc++abi and
+compiler-rt, under the Apache License 2.0 with LLVM Exceptions, which asks
+no notice for compiled code, and of dlmalloc, which is in the public
+domain.")
+set(KODRELL_NOTICES_WEB
+  "Kodrell|LICENSE"
+  "xterm.js (npm package @xterm/xterm), the terminal|packaging/licenses/xterm.js.txt"
+  "xterm-pty, the terminal's line discipline|packaging/licenses/xterm-pty.txt"
+  "emscripten, the runtime around the compiled game|packaging/licenses/emscripten.txt"
+  "musl, the C library compiled into the game|packaging/licenses/musl.txt")
+
+# kodrell.exe is linked statically (cmake/windows.cmake): the Windows zip's
+# LICENSE.txt.
+set(KODRELL_NOTICES_WINDOWS_INTRO
+"kodrell.exe is Kodrell, a game under the MIT licence, compiled by
+MinGW-w64's GCC and linked statically with the MinGW-w64 runtime and GCC's
+runtime libraries (libstdc++, libgcc), so that it needs no DLL beside
+Windows' own. The licences of the game and of those runtimes follow. GCC's
+runtime libraries are under the GNU General Public License, version 3 or
+later, with the GCC Runtime Library Exception, which lets a program
+compiled by GCC carry them under the program's own terms.")
+set(KODRELL_NOTICES_WINDOWS
+  "Kodrell|LICENSE"
+  "The MinGW-w64 runtime|packaging/licenses/mingw-w64.txt"
+  "GCC's runtime libraries: the GCC Runtime Library Exception|packaging/licenses/gcc-runtime-exception.txt")
+
+# kodrell_write_notices(OUT INTRO ENTRY...): the intro, then each entry's
+# title, underlined, and its file's text, as one plain text file (LF line
+# ends). OUT is rewritten only when its text changes.
+function(kodrell_write_notices out intro)
+  set(text "${intro}\n")
+  foreach(entry IN LISTS ARGN)
+    string(FIND "${entry}" "|" bar REVERSE)
+    string(SUBSTRING "${entry}" 0 ${bar} title)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${entry}" ${bar} -1 file)
+    set(file ${PROJECT_SOURCE_DIR}/${file})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} body)
+    string(REGEX REPLACE "." "=" rule "${title}")
+    string(APPEND text "\n\n${title}\n${rule}\n\n${body}")
+  endforeach()
+  file(WRITE ${out}.new "${text}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out}.new ${out})
+  file(REMOVE ${out}.new)
+endfunction()
+
+# The Debian package's copyright file: packaging/debian/copyright.in with the
+# game's copyright line and licence from LICENSE, in Debian's format.
+function(kodrell_write_debian_copyright out)
+  set(licence ${PROJECT_SOURCE_DIR}/LICENSE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${licence})
+  file(READ ${licence} text)
+  if(NOT text MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*)$")
+    message(FATAL_ERROR "${licence}: no \"Copyright (c) ...\" line before the licence text")
+  endif()
+  set(KODRELL_COPYRIGHT "${CMAKE_MATCH_1}")
+  # Each line indented by one space, an empty line written " .".
+  string(REGEX REPLACE "\n+$" "" body "${CMAKE_MATCH_2}")
+  string(REPLACE "\n" "\n " body " ${body}")
+  string(REPLACE "\n \n" "\n .\n" body "${body}")
+  set(KODRELL_LICENSE_TEXT "${body}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${out} @ONLY)
+endfunction()
