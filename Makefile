@@ -79,6 +79,7 @@ test:
 # Instruction counts (callgrind) of whole games under a frozen clock, set
 # against the rules' own lower bound (doc/performance.md).
 bench: harness
+	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
 	python3 bench/bench.py $(BUILD)
 
 # clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
