@@ -7,7 +7,9 @@
 #   proof that runs in `make test` only, not in the quick `make check`. COST
 #   orders a run's tests (highest first), so that the quick tier starts with
 #   those that catch the most faults soonest. PROPERTIES takes properties of
-#   one value. (GoogleTest's discovered tests take their limit from
+#   one value. (A test that builds in the build tree, with `cmake --build`,
+#   takes RESOURCE_LOCK kodrell_build_tree: two makes in one tree at once
+#   would trip over each other.) (GoogleTest's discovered tests take their limit from
 #   gtest_discover_tests; the test `registered_tests` fails on any test
 #   without one.)
 function(kodrell_test name)
