@@ -1,28 +1,40 @@
-# Thin wrapper over CMake. `make play` builds the game alone (a C++17
-# compiler and CMake are all it needs). The tests come in tiers
-# (doc/testing.md): `make check` is the native suite, `make test-windows` and
-# `make test-web` the other platforms', `make test` all of them; each
-# installs the tools it needs first.
+# Thin wrapper over CMake. `make` builds the game and `make play` plays it
+# (a C++17 compiler and CMake are all they need); `make install` takes
+# PREFIX and DESTDIR. The tests come in tiers (doc/testing.md): `make check`
+# is the quick native tier, `make test-windows` and `make test-web` the
+# other platforms', `make test` all of them with the slow proofs; each
+# installs the tools it needs first and treats warnings as errors, which a
+# player's build does not.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+MAKEFLAGS += --no-print-directory
 # $(call configure,EXTRA): the release configure every target of $(BUILD) shares.
 configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) $(CMAKE_FLAGS)
+# What a player's build and the test builds add to it.
+PLAYER = -DKODRELL_WARNINGS_AS_ERRORS=OFF
+TESTING = -DKODRELL_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
 # The Python toolkit that the tests, self-play and the benchmark import.
 export PYTHONPATH := $(CURDIR)
 
-.PHONY: all build play selfplay harness check test test-windows test-web bench lint package \
-        clean windows package-windows
+.PHONY: all build play install selfplay harness check test test-windows test-web bench lint \
+        package clean windows package-windows
 
 all: build
 
 # The game only.
 build:
-	$(call configure)
+	$(call configure,$(PLAYER))
 	cmake --build $(BUILD) -j $(JOBS) --target kodrell
 
 play: build
 	$(BUILD)/kodrell
+
+# The game and its manual page under $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # $(BUILD)/kodrell-selfplay (doc/selfplay.md); needs python3 alone.
 selfplay: build
@@ -31,7 +43,7 @@ selfplay: build
 # $(call harness,GROUPS,WINDOWS,WEB): install the tool groups, configure the
 # game with its tests (the other platforms' tests ON or OFF), build it all.
 harness = bash tools/install-deps.sh $(1) && \
-	$(call configure,-DBUILD_TESTING=ON -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
+	$(call configure,$(TESTING) -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
 	cmake --build $(BUILD) -j $(JOBS)
 # $(call ctest,ARGS): run the suite, and say how to replay a failure.
 ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
@@ -43,10 +55,12 @@ ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
 harness:
 	$(call harness,tests,OFF,OFF)
 
-# The native suite: no Wine, MinGW, emscripten, node or browser. (The test
-# that proves so, check_tier, runs this very target and is left to `make test`.)
+# The quick tier: the native tests that catch a fault in the game within a
+# minute of a fresh clone, build included; no Wine, MinGW, emscripten, node
+# or browser (check_tier proves so in `make test`). The slow proofs (label
+# slow) are left to `make test`.
 check: harness
-	$(call ctest,-LE tier)
+	$(call ctest,-LE slow)
 
 # The Windows build under Wine, and the browser build under node and in browsers.
 test-windows:
@@ -57,7 +71,7 @@ test-web:
 	$(call harness,tests web browsers,OFF,ON)
 	$(call ctest,-L web)
 
-# Everything, as CI runs it.
+# Everything, the slow proofs included, as CI runs it.
 test:
 	$(call harness,,ON,ON)
 	$(call ctest)
@@ -65,6 +79,7 @@ test:
 # Instruction counts (callgrind) of whole games under a frozen clock, set
 # against the rules' own lower bound (doc/performance.md).
 bench: harness
+	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
 	python3 bench/bench.py $(BUILD)
 
 # clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
@@ -84,7 +99,7 @@ WINDOWS_BUILD ?= build-windows
 windows:
 	bash tools/install-deps.sh windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(PLAYER)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target kodrell
 
 package-windows: windows
@@ -101,7 +116,7 @@ WEB_PORT ?= 8000
 .PHONY: web package-web web-serve web-bench
 web:
 	bash tools/install-deps.sh web
-	$(call configure)
+	$(call configure,$(PLAYER))
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
 # The page alone (not the node build that `make web` adds for the tests).
@@ -120,7 +135,7 @@ WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
           KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html
 web-bench:
 	bash tools/install-deps.sh tests web browsers
-	$(call configure,-DBUILD_TESTING=ON -DKODRELL_TEST_WEB=ON)
+	$(call configure,$(TESTING) -DKODRELL_TEST_WEB=ON)
 	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page
 	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
 

@@ -7,6 +7,10 @@ C library delivers it (on Windows: CR LF folded, cut at Ctrl-Z), so one
 table serves every platform and a case added here runs on all of them.
 """
 
+# Frozen clock seconds the transcript tests play at; each gives a different
+# first guess and game path on every C library the game meets.
+TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
+
 # Lines that pass the acceptance rule but are none of the fourteen answers:
 # each ends the game with the liar report.
 LIES = [b"-+", b"+++-", b"+ ", b" +", b"+-+", b"-+-", b"x+", b"1-", b"++-+"]

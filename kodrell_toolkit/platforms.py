@@ -96,8 +96,10 @@ def node(script, node_binary=None):
 
 def wine(exe):
     # libfaketime preloaded into the Wine process (the runner's environment)
-    # freezes the clock that msvcrt's time() reads.
-    prefix = os.environ.get("WINEPREFIX", "build/tests/windows/wineprefix")
+    # freezes the clock that msvcrt's time() reads. The prefix is the one
+    # tests/windows/CMakeLists.txt hands to with_wine.sh (Wine's own default
+    # when run without it).
+    prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
     return Platform("wine", generators.windows, lambda t: (["wine", exe], None),
                     read_as=text_mode_input, shown_as=crlf, start_up=10,
                     launcher="bash tests/windows/with_wine.sh %s 3600 " % prefix)

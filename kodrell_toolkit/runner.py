@@ -6,6 +6,7 @@ Every run is bounded in time and in output, so that a game that hangs or
 prints without end fails within seconds instead of stalling the suite.
 """
 
+import contextlib
 import datetime
 import glob
 import os
@@ -90,6 +91,31 @@ def _read_into(out, stream, end_by, until=None):
     return "done"
 
 
+@contextlib.contextmanager
+def _exit_waiter(proc):
+    """A function that waits until `proc` exits or a moment passes, whichever
+    is first: on the process's pidfd where Linux has one, so that a game of a
+    tenth of a second is not waited on for a polling interval more."""
+    pidfd = None
+    if hasattr(os, "pidfd_open"):
+        try:
+            pidfd = os.pidfd_open(proc.pid)
+        except OSError:
+            pass
+    if pidfd is None:
+        pause = [0.001]
+
+        def wait():
+            time.sleep(pause[0])
+            pause[0] = min(2 * pause[0], 0.05)
+        yield wait
+        return
+    try:
+        yield lambda: select.select([pidfd], [], [], 0.05)
+    finally:
+        os.close(pidfd)
+
+
 def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
     """Run `game` (a path or an argv list) with the clock frozen at `t`
     (None: the real clock), fed `stdin`, which then ends. Returns a Result;
@@ -102,19 +128,18 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
         fin.seek(0)
         proc = subprocess.Popen(as_command(game), stdin=fin, stdout=fout, stderr=ferr, env=env)
         deadline = time.monotonic() + timeout
-        pause = 0.001
         killed = None
-        while proc.poll() is None:
-            if time.monotonic() > deadline:
-                killed = "still running after %g s" % timeout
-            elif os.fstat(fout.fileno()).st_size > out_limit:
-                killed = "more than %d bytes of output" % out_limit
-            if killed:
-                proc.kill()
-                proc.wait()
-                break
-            time.sleep(pause)
-            pause = min(2 * pause, 0.05)
+        with _exit_waiter(proc) as wait_for_exit:
+            while proc.poll() is None:
+                if time.monotonic() > deadline:
+                    killed = "still running after %g s" % timeout
+                elif os.fstat(fout.fileno()).st_size > out_limit:
+                    killed = "more than %d bytes of output" % out_limit
+                if killed:
+                    proc.kill()
+                    proc.wait()
+                    break
+                wait_for_exit()
         fout.seek(0)
         ferr.seek(0)
         return Result(fout.read(), ferr.read(), proc.returncode, killed)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# `make check`, the native suite, needs none of the other platforms' tools.
+# The native tier needs none of the other platforms' tools.
 #
 #   bash tests/check_tier_test.sh SOURCE_DIR
 #
-# As root, in a private mount namespace, hides Wine, MinGW-w64, emscripten,
-# node and npm, tmux and the browsers with their drivers, proves that none can
-# be found, then runs `make check` in a fresh copy of the sources and reports
-# its wall time, build included. Not as root: skipped (status 77).
+# As root, in a private mount namespace, hides every program that the
+# Windows and browser builds look for (the list is tools/install-deps.sh's)
+# and where their packages keep the rest, proves that none can be run, then
+# in a fresh copy of the sources configures and builds the native tier as
+# `make check` does, lists its tests (none of another platform's) and runs
+# one of them. The whole suite runs in `make check` itself, not again here.
+# Not as root: skipped (status 77).
 set -euo pipefail
 
 src=$(cd "${1:?usage: check_tier_test.sh SOURCE_DIR}" && pwd)
@@ -17,11 +20,9 @@ if [ "$hidden" != 1 ]; then
     exit 77
 fi
 
-# The other platforms' programs, and where their packages keep the rest.
-tools=(wine wine64 wineserver tmux emcc em++ node nodejs npm npx
-       chromium firefox firefox-esr WebKitWebDriver Xvfb xvfb-run
-       x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-gcc x86_64-w64-mingw32-objdump)
-for tool in "${tools[@]}" ; do
+mapfile -t tools < <(bash "$src/tools/install-deps.sh" --programs windows wine web browsers)
+[ ${#tools[@]} -gt 0 ] || { echo "FAIL: install-deps.sh names no program to hide"; exit 1; }
+for tool in "${tools[@]}"; do
     found=$(command -v "$tool" || true)
     [ -n "$found" ] && hide "$found"
 done
@@ -30,7 +31,7 @@ hide /usr/bin/x86_64-w64-mingw32-* /usr/bin/wine* /usr/bin/em* \
      /usr/x86_64-w64-mingw32 /usr/share/emscripten /usr/share/nodejs /usr/lib/node_modules \
      /usr/lib/chromium /usr/lib/firefox-esr /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1
 for tool in "${tools[@]}"; do
-    if runnable "$tool"; then
+    if runnable "$tool" || { [[ $tool == /* ]] && [ -x "$tool" ]; }; then
         echo "FAIL: $tool can still be run"; exit 1
     fi
 done
@@ -40,19 +41,30 @@ trap '/bin/rm -rf "$work"' EXIT
 copy_sources "$src" "$work/src"
 cd "$work/src"
 
-# The inner suite hides its own tools afresh (the product build's test). One
-# job at a time: the outer suite runs beside it on the same cores.
+# What `make check` configures and builds, one job at a time: the rest of
+# `make test` runs beside it on the same cores.
 start=$(date +%s)
-if ! env -u KODRELL_HIDDEN make check JOBS=1 BUILD="$work/build" >"$work/log" 2>&1; then
+if ! make harness JOBS=1 BUILD="$work/build" >"$work/log" 2>&1; then
     tail -60 "$work/log"
-    echo "FAIL: make check with the other platforms' tools hidden"
+    echo "FAIL: configuring and building the native tier with the other platforms' tools hidden"
     exit 1
 fi
-seconds=$(( $(date +%s) - start ))
-grep -E "tests passed|Total Test time" "$work/log"
-if grep -qiE "wine|mingw|emcc|emscripten|chromium|firefox|webkit" "$work/build/CTestTestfile.cmake" \
-        "$work/build"/tests/CTestTestfile.cmake; then
-    echo "FAIL: the native suite registered another platform's test"; exit 1
-fi
-echo "check tier: make check passed in ${seconds} s (build included) with Wine, MinGW-w64," \
-     "emscripten, node, npm, tmux and the browsers hidden"
+built=$(( $(date +%s) - start ))
+
+cd "$work/build"
+ctest --show-only=json-v1 >"$work/tests.json"
+python3 - "$work/tests.json" <<'EOF'
+import json, sys
+tests = json.load(open(sys.argv[1]))["tests"]
+labels = lambda test: next((p["value"] for p in test.get("properties", [])
+                            if p["name"] == "LABELS"), [])
+others = [t["name"] for t in tests if {"windows", "web"} & set(labels(t))]
+if not tests or others:
+    sys.exit("FAIL: the native tier lists %d tests, of other platforms: %s" % (len(tests), others))
+print("check tier: %d tests listed, %d of them in make check"
+      % (len(tests), sum("slow" not in labels(t) for t in tests)))
+EOF
+ctest -R '^ten_turns$' --output-on-failure >"$work/log" 2>&1 ||
+    { cat "$work/log"; echo "FAIL: ten_turns with the other platforms' tools hidden"; exit 1; }
+echo "check tier: configured and built in ${built} s and ran ten_turns with" \
+     "${tools[*]##*/} hidden"

@@ -1,12 +1,14 @@
 """Hostile input: streams a careless user or a broken script could type.
 
-Usage: python3 test_hostile.py PATH/TO/BUILD [--seed N] [unittest options]
+Usage: python3 test_hostile.py PATH/TO/BUILD [--seed N] [--sample COUNT] [unittest options]
 
 PATH/TO/BUILD is any build of the game (kodrell, kodrell.js, kodrell.exe;
 kodrell_toolkit.platforms runs each where it runs and says what its C
 library and standard streams make of the bytes). Every stream is generated
 from one seed, printed at the start; replay a failure with --seed N or
-KODRELL_SEED=N (CI=true uses a fixed seed). Each run must end by itself
+KODRELL_SEED=N (CI=true uses a fixed seed). With --sample, COUNT of them
+are played, drawn from the same seed with one of every kind at least (the
+quick tier's share). Each run must end by itself
 within a few seconds (plus the platform's own start-up), exit 0, write
 nothing to standard error, and print the model's transcript byte for byte.
 Natively meant for the sanitizer build, where any memory or
@@ -22,6 +24,7 @@ from kodrell_toolkit import codes, generators, model, platforms, runner, seeds
 
 PLATFORM = None
 SEED = None
+SAMPLE = None  # None: every stream
 TIMEOUT = 5  # seconds; a healthy run takes a fraction of one
 MIB = 1 << 20
 
@@ -97,9 +100,25 @@ def all_streams(seed, draw_for=generators.glibc):
     return streams
 
 
+def sample(streams, count, seed):
+    """The places of `count` streams drawn with `seed`: one of every kind
+    first, then any."""
+    rng = random.Random(seed)
+    places = {}
+    for index, (kind, _, _) in enumerate(streams):
+        places.setdefault(kind, []).append(index)
+    chosen = {rng.choice(indices) for indices in places.values()}
+    rest = [index for index in range(len(streams)) if index not in chosen]
+    chosen.update(rng.sample(rest, max(0, min(count - len(chosen), len(rest)))))
+    return sorted(chosen)
+
+
 class HostileInput(unittest.TestCase):
     def test_streams_end_cleanly_as_the_model_predicts(self):
-        for index, (kind, t, stdin) in enumerate(all_streams(SEED, PLATFORM.draw)):
+        streams = all_streams(SEED, PLATFORM.draw)
+        places = range(len(streams)) if SAMPLE is None else sample(streams, SAMPLE, SEED)
+        for index in places:
+            kind, t, stdin = streams[index]
             with self.subTest(seed=SEED, stream=index, kind=kind, clock=t, size=len(stdin)):
                 expected, expected_status = PLATFORM.expect(stdin, t)
                 result = PLATFORM.run(stdin, t, timeout=TIMEOUT,
@@ -114,7 +133,7 @@ class HostileInput(unittest.TestCase):
 
 
 def main():
-    global PLATFORM, SEED
+    global PLATFORM, SEED, SAMPLE
     args = sys.argv[1:]
     if not args or args[0].startswith("-"):
         sys.exit(__doc__)
@@ -125,7 +144,13 @@ def main():
         at = args.index("--seed")
         given = args[at + 1]
         del args[at:at + 2]
+    if "--sample" in args:
+        at = args.index("--sample")
+        SAMPLE = int(args[at + 1])
+        del args[at:at + 2]
     replay = PLATFORM.launcher + "python3 tests/test_hostile.py " + build
+    if SAMPLE is not None:
+        replay += " --sample %d" % SAMPLE
     SEED = seeds.choose("hostile input (%s)" % PLATFORM.name, given, replay)
     unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
 

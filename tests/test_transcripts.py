@@ -20,9 +20,7 @@ import unittest
 from kodrell_toolkit import cases, codes, model, platforms, runner
 
 PLATFORM = None  # how the build under test runs, and its C library's generator
-
-# Frozen clock seconds; each gives a different first guess and game path.
-TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
+TIMES = cases.TIMES
 
 
 class GameCase(unittest.TestCase, runner.TranscriptAssertions):

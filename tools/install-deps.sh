@@ -11,9 +11,14 @@
 #     web       emscripten and npm (`make web`)
 #     browsers  the browsers of the page's tests (`make test-web`, with web)
 #     release   `make release` (with windows and web) and its test
+#   bash tools/install-deps.sh --programs GROUP...
+#                 prints the programs these groups' checks look for (from
+#                 `command -v NAME` and `test -x PATH`), one a line: the
+#                 tier-isolation test hides them
 set -euo pipefail
 
-# Each entry: "<group>|<check command>|<Debian package>".
+# Each entry: "<group>|<check command>|<Debian package>". For the other
+# platforms' groups, check every program their builds and tests look for.
 needs=(
   "tests|command -v cmake|cmake"
   "tests|command -v g++|g++"
@@ -27,13 +32,17 @@ needs=(
   "tests|command -v clang-tidy|clang-tidy"
   "tests|command -v cppcheck|cppcheck"
   "tests|command -v lintian|lintian"
+  "tests|command -v patch|patch"
   "windows|command -v x86_64-w64-mingw32-g++-win32|g++-mingw-w64-x86-64-win32"
+  "windows|command -v x86_64-w64-mingw32-objdump|binutils-mingw-w64-x86-64"
   "wine|command -v wine|wine"
+  "wine|command -v wineserver|wine"
   "wine|test -x /usr/lib/wine/wine64|wine64"
   "wine|command -v tmux|tmux"
   # The browser build; its npm packages come from packaging/web/package-lock.json.
   "web|command -v emcc|emscripten"
   "web|command -v npm|npm"
+  "web|command -v node|nodejs"
   "browsers|test -x /usr/bin/chromium|chromium"
   "browsers|test -x /usr/bin/firefox-esr|firefox-esr"
   # WebKitGTK's WebDriver (its MiniBrowser comes with libwebkit2gtk), run on
@@ -50,6 +59,12 @@ needs=(
   "release|command -v diffoscope|diffoscope-minimal"
 )
 
+programs=0
+if [ "${1:-}" = --programs ]; then
+  programs=1
+  shift
+fi
+
 # `make test` builds for Windows and the browser too, and a release twice.
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(tests windows wine web browsers release)
@@ -61,8 +76,13 @@ for entry in "${needs[@]}"; do
   check=${rest%|*}
   package=${rest##*|}
   [[ " ${groups[*]} " == *" $group "* ]] || continue
+  if [ "$programs" = 1 ]; then
+    case $check in "command -v "* | "test -x "*) echo "${check##* }" ;; esac
+    continue
+  fi
   bash -c "$check" >/dev/null 2>&1 || missing+=("$package")
 done
+[ "$programs" = 0 ] || exit 0
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "dependencies (${groups[*]}): all present"

@@ -24,13 +24,11 @@ import time
 import unittest
 
 from kodrell_toolkit import codes, generators, model, platforms, runner
+from kodrell_toolkit.cases import TIMES
 from kodrell_toolkit.platforms import crlf
 
 EXE = None
 PLATFORM = None  # platforms.wine(EXE)
-
-# Frozen clock seconds; on msvcrt each starts the game from another code.
-TIMES = (1000000000, 1234567890, 1609459200, 1700000000)
 
 
 def first_guess(t):
