@@ -33,10 +33,12 @@ selfplay: build
 harness = bash tools/install-deps.sh $(1) && \
 	$(call configure,-DBUILD_TESTING=ON -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
 	cmake --build $(BUILD) -j $(JOBS)
-# $(call ctest,ARGS): run the suite, and say how to replay a failure.
+# $(call ctest,ARGS): run the suite, and print the line that reruns the
+# tests that failed (CTest lists them as NUMBER:NAME), from this directory.
 ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
-	  echo "To replay: cd $(BUILD) && ctest -R <test> --output-on-failure;" \
-	       "a test that draws random input printed its seed: rerun with KODRELL_SEED=<seed>"; \
+	  failed=$$(sed 's/^[0-9]*://; s/[].*+?^$$()|{}\\[]/\\&/g' Testing/Temporary/LastTestsFailed.log | paste -sd'|'); \
+	  echo "To replay: ctest --test-dir $(BUILD) -R '^($$failed)$$' --output-on-failure"; \
+	  echo "(a test that draws random input printed its seed with its own replay line)"; \
 	  exit 1; }
 
 # The game, its native tests, the sanitizer build, self-play and the benchmark.

@@ -6,14 +6,16 @@
 # stopped after SECONDS, early enough for the trap to run before CTest's
 # own limit.
 set -euo pipefail
-prefix=$1 limit=$2
+limit=$2
+# Wine takes only an absolute prefix; a replay line gives it from the top.
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
 shift 2
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # No Mono or Gecko: the game needs neither, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$prefix"
 
 # Wine's helper processes (the server, services.exe, ...) outlive a program
 # and inherit its standard streams: started here with those on /dev/null,
