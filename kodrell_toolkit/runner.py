@@ -28,23 +28,50 @@ def faketime_library():
     raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install-deps.sh")
 
 
+FAKETIME_FILES = ("faketime_shm_", "sem.faketime_sem_")  # in /dev/shm, + a process id
+
+
 def clear_stale_faketime_files():
     """libfaketime keeps a shared-memory object and a semaphore in /dev/shm
-    named after the process id, and a process killed before its exit leaves
-    them behind. When a later process gets the same id, libfaketime stops it
-    ("shm_open failed: File exists"). Remove those of processes that are gone."""
+    named after the process id of the first process that loads it, and
+    removes them when that process exits. A process killed first leaves them
+    behind, and so does one that execs another program (wine's launcher
+    script and its preloader do): the new program shares them but does not
+    own them. When a later process gets the same id, libfaketime stops it at
+    start ("shm_open failed: File exists", no output at all). reap() removes
+    those of the games started here; this removes any left by processes
+    that are gone."""
     try:
         names = os.listdir("/dev/shm")
     except OSError:
         return
     for name in names:
-        for prefix in ("faketime_shm_", "sem.faketime_sem_"):
+        for prefix in FAKETIME_FILES:
             pid = name[len(prefix):]
             if name.startswith(prefix) and pid.isdigit() and not os.path.exists("/proc/" + pid):
                 try:
                     os.unlink(os.path.join("/dev/shm", name))
                 except OSError:
                     pass
+
+
+def exited(proc):
+    """None while `proc` runs, else how it ended (os.waitid's result),
+    without reaping it (unlike Popen.poll)."""
+    return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+
+
+def reap(proc):
+    """Waits for `proc` to end, removes libfaketime's files named after its
+    id, and only then reaps it: until then no other process can have that
+    id, so the files are surely the game's own. Returns its exit status."""
+    os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)
+    for prefix in FAKETIME_FILES:
+        try:
+            os.unlink("/dev/shm/%s%d" % (prefix, proc.pid))
+        except FileNotFoundError:
+            pass
+    return proc.wait()
 
 
 def faketime_env(t, base=None):
@@ -102,19 +129,20 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
         fin.seek(0)
         proc = subprocess.Popen(as_command(game), stdin=fin, stdout=fout, stderr=ferr, env=env)
         deadline = time.monotonic() + timeout
-        pause = 0.001
         killed = None
-        while proc.poll() is None:
-            if time.monotonic() > deadline:
-                killed = "still running after %g s" % timeout
-            elif os.fstat(fout.fileno()).st_size > out_limit:
-                killed = "more than %d bytes of output" % out_limit
-            if killed:
-                proc.kill()
-                proc.wait()
-                break
-            time.sleep(pause)
-            pause = min(2 * pause, 0.05)
+        # Wait for the exit itself (a pidfd turns readable then), looking at
+        # the output's size every 50 ms meanwhile.
+        with open(os.pidfd_open(proc.pid), "rb") as exited:
+            while not select.select([exited], [], [],
+                                    max(min(deadline - time.monotonic(), 0.05), 0))[0]:
+                if time.monotonic() >= deadline:
+                    killed = "still running after %g s" % timeout
+                elif os.fstat(fout.fileno()).st_size > out_limit:
+                    killed = "more than %d bytes of output" % out_limit
+                if killed:
+                    proc.kill()
+                    break
+        reap(proc)
         fout.seek(0)
         ferr.seek(0)
         return Result(fout.read(), ferr.read(), proc.returncode, killed)
@@ -142,21 +170,23 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                 problem = "output ended before %r" % ending[-30:]
             else:
                 time.sleep(0.2)
-                if proc.poll() is not None:
-                    problem = "the game did not wait for a key (exited %s)" % proc.returncode
+                ended = exited(proc)
+                if ended:
+                    problem = "the game did not wait for a key (exited %d)" % ended.si_status
             try:
-                if proc.poll() is None:
+                if not exited(proc):
                     proc.stdin.write(b"\n")  # the key press
                 proc.stdin.close()
             except BrokenPipeError:
                 pass
             end_by = time.monotonic() + deadline
             _read_into(out, proc.stdout, end_by)
-            proc.wait(timeout=max(end_by - time.monotonic(), 0.1))
+            with open(os.pidfd_open(proc.pid), "rb") as ended:
+                select.select([ended], [], [], max(end_by - time.monotonic(), 0.1))
         finally:
-            if proc.poll() is None:
+            if not exited(proc):
                 proc.kill()
-                proc.wait()
+            reap(proc)
             proc.stdout.close()
         ferr.seek(0)
         return bytes(out), ferr.read(), proc.returncode, problem
