@@ -9,6 +9,7 @@ prints without end fails within seconds instead of stalling the suite.
 import datetime
 import glob
 import os
+import re
 import select
 import subprocess
 import tempfile
@@ -28,31 +29,39 @@ def faketime_library():
     raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install-deps.sh")
 
 
-FAKETIME_FILES = ("faketime_shm_", "sem.faketime_sem_")  # in /dev/shm, + a process id
+def remove_faketime_files(pid):
+    """Removes the files libfaketime made in /dev/shm for process `pid`:
+    the shared memory first, since a semaphore alone is harmless (a
+    process that finds it goes on without them) and shared memory alone
+    is not (see clear_stale_faketime_files)."""
+    for name in ("faketime_shm_%d", "sem.faketime_sem_%d"):
+        try:
+            os.unlink("/dev/shm/" + name % pid)
+        except FileNotFoundError:
+            pass
 
 
 def clear_stale_faketime_files():
     """libfaketime keeps a shared-memory object and a semaphore in /dev/shm
     named after the process id of the first process that loads it, and
     removes them when that process exits. A process killed first leaves them
-    behind, and so does one that execs another program (wine's launcher
-    script and its preloader do): the new program shares them but does not
-    own them. When a later process gets the same id, libfaketime stops it at
-    start ("shm_open failed: File exists", no output at all). reap() removes
-    those of the games started here; this removes any left by processes
-    that are gone."""
+    behind, and so do a dash script (its exit skips the library's clean-up)
+    and a process that execs another program (wine's launcher script and
+    its preloader): the new program shares them but does not own them. A
+    later process given the same id (the ids come round again after some
+    32,000 processes) runs without them if the semaphore is there, but
+    stops at start if only the shared memory is ("shm_open failed: File
+    exists", exit 1, no output at all). reap() removes those of the games
+    started here; this removes any left by processes that are gone."""
     try:
         names = os.listdir("/dev/shm")
     except OSError:
         return
-    for name in names:
-        for prefix in FAKETIME_FILES:
-            pid = name[len(prefix):]
-            if name.startswith(prefix) and pid.isdigit() and not os.path.exists("/proc/" + pid):
-                try:
-                    os.unlink(os.path.join("/dev/shm", name))
-                except OSError:
-                    pass
+    pids = {int(m[1]) for m in map(re.compile(r"(?:sem\.)?faketime_(?:shm|sem)_(\d+)$").match,
+                                   names) if m}
+    for pid in pids:
+        if not os.path.exists("/proc/%d" % pid):
+            remove_faketime_files(pid)
 
 
 def exited(proc):
@@ -66,11 +75,7 @@ def reap(proc):
     id, and only then reaps it: until then no other process can have that
     id, so the files are surely the game's own. Returns its exit status."""
     os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)
-    for prefix in FAKETIME_FILES:
-        try:
-            os.unlink("/dev/shm/%s%d" % (prefix, proc.pid))
-        except FileNotFoundError:
-            pass
+    remove_faketime_files(proc.pid)
     return proc.wait()
 
 
