@@ -1,6 +1,7 @@
 """Hostile input: streams a careless user or a broken script could type.
 
-Usage: python3 test_hostile.py PATH/TO/BUILD [--seed N] [unittest options]
+Usage: python3 test_hostile.py PATH/TO/BUILD [--seed N] [--sample N | --all]
+                               [unittest options]
 
 PATH/TO/BUILD is any build of the game (kodrell, kodrell.js, kodrell.exe;
 kodrell_toolkit.platforms runs each where it runs and says what its C
@@ -10,11 +11,14 @@ KODRELL_SEED=N (CI=true uses a fixed seed). Each run must end by itself
 within a few seconds (plus the platform's own start-up), exit 0, write
 nothing to standard error, and print the model's transcript byte for byte.
 Natively meant for the sanitizer build, where any memory or
-undefined-behaviour fault shows on standard error.
+undefined-behaviour fault shows on standard error, and which plays every
+stream; under node and Wine a run plays a sample that the seed draws
+(SAMPLE). --sample N plays N streams so drawn, --all every stream.
 """
 
 import os
 import random
+import shlex
 import sys
 import unittest
 
@@ -22,8 +26,13 @@ from kodrell_toolkit import codes, generators, model, platforms, runner, seeds
 
 PLATFORM = None
 SEED = None
+SIZE = None  # streams a run plays; None: every one
 TIMEOUT = 5  # seconds; a healthy run takes a fraction of one
 MIB = 1 << 20
+# Streams a run plays where starting the program costs a tenth of a second
+# or more: every stream took 40 to 50 s there; the whole corpus stays on the
+# sanitizer build, and --all plays it anywhere.
+SAMPLE = {"node": 30, "wine": 30}
 
 
 def clock(rng):
@@ -97,9 +106,30 @@ def all_streams(seed, draw_for=generators.glibc):
     return streams
 
 
+def sample(streams, n, seed):
+    """The indices of `n` of `streams` drawn from `seed`, every kind among
+    them: the kinds in turn, a random stream of each, until `n`."""
+    rng = random.Random(seed)
+    kinds = {}
+    for index, (kind, _, _) in enumerate(streams):
+        kinds.setdefault(kind, []).append(index)
+    for indices in kinds.values():
+        rng.shuffle(indices)
+    chosen = []
+    while len(chosen) < min(n, len(streams)):
+        for indices in kinds.values():
+            if indices and len(chosen) < n:
+                chosen.append(indices.pop())
+    return sorted(chosen)
+
+
 class HostileInput(unittest.TestCase):
     def test_streams_end_cleanly_as_the_model_predicts(self):
-        for index, (kind, t, stdin) in enumerate(all_streams(SEED, PLATFORM.draw)):
+        streams = all_streams(SEED, PLATFORM.draw)
+        played = range(len(streams)) if SIZE is None else sample(streams, SIZE, SEED)
+        print("%d of %d streams" % (len(played), len(streams)), flush=True)
+        for index in played:
+            kind, t, stdin = streams[index]
             with self.subTest(seed=SEED, stream=index, kind=kind, clock=t, size=len(stdin)):
                 expected, expected_status = PLATFORM.expect(stdin, t)
                 result = PLATFORM.run(stdin, t, timeout=TIMEOUT,
@@ -114,7 +144,7 @@ class HostileInput(unittest.TestCase):
 
 
 def main():
-    global PLATFORM, SEED
+    global PLATFORM, SEED, SIZE
     args = sys.argv[1:]
     if not args or args[0].startswith("-"):
         sys.exit(__doc__)
@@ -125,7 +155,17 @@ def main():
         at = args.index("--seed")
         given = args[at + 1]
         del args[at:at + 2]
-    replay = PLATFORM.launcher + "python3 tests/test_hostile.py " + build
+    SIZE = SAMPLE.get(PLATFORM.name)
+    chosen = []  # how many streams, as given
+    if "--all" in args:
+        SIZE, chosen = None, ["--all"]
+        args.remove("--all")
+    elif "--sample" in args:
+        at = args.index("--sample")
+        chosen = args[at:at + 2]
+        SIZE = int(chosen[1])
+        del args[at:at + 2]
+    replay = seeds.script_words(__file__, [build] + chosen, launcher=shlex.split(PLATFORM.launcher))
     SEED = seeds.choose("hostile input (%s)" % PLATFORM.name, given, replay)
     unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
 
