@@ -11,8 +11,8 @@ configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) $(CMAKE_FLAGS
 # The Python toolkit that the tests, self-play and the benchmark import.
 export PYTHONPATH := $(CURDIR)
 
-.PHONY: all build play selfplay harness check test test-windows test-web bench lint package \
-        clean windows package-windows
+.PHONY: all build play selfplay harness check test test-windows test-web soak bench lint \
+        package clean windows package-windows
 
 all: build
 
@@ -63,6 +63,13 @@ test-web:
 test:
 	$(call harness,,ON,ON)
 	$(call ctest)
+
+# The flake soak (tools/soak.sh, doc/testing.md): every windows and web test
+# run SOAK_RUNS times in a row while stress-ng keeps the cores busy.
+SOAK_RUNS ?= 20
+soak:
+	$(call harness,tests windows wine web browsers soak,ON,ON)
+	JOBS=$(JOBS) bash tools/soak.sh $(BUILD) $(SOAK_RUNS)
 
 # Instruction counts (callgrind) of whole games under a frozen clock, set
 # against the rules' own lower bound (doc/performance.md).

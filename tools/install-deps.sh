@@ -10,6 +10,7 @@
 #     wine      running the Windows build (`make test-windows`, with windows)
 #     web       emscripten and npm (`make web`)
 #     browsers  the browsers of the page's tests (`make test-web`, with web)
+#     soak      the load generator of the flake soak (`make soak`), not in `make test`
 set -euo pipefail
 
 # Each entry: "<group>|<check command>|<Debian package>".
@@ -39,6 +40,7 @@ needs=(
   # an Xvfb display that the test starts itself.
   "browsers|command -v WebKitWebDriver|webkit2gtk-driver"
   "browsers|command -v Xvfb|xvfb"
+  "soak|command -v stress-ng|stress-ng"
 )
 
 # `make test` builds for Windows and the browser too.
