@@ -43,7 +43,7 @@ def script_words(script, args=(), launcher=()):
     script = os.path.abspath(script)
     if zipfile.is_zipfile(script):
         return list(launcher) + [script] + list(args)
-    return ["PYTHONPATH=" + (ROOT or ".")] + list(launcher) + ["python3", script] + list(args)
+    return ["PYTHONPATH=."] + list(launcher) + ["python3", script] + list(args)
 
 
 def choose(test_name, given=None, replay=None):
