@@ -9,7 +9,8 @@
 #
 # BUILD must be configured with both platforms' tests (`make soak` does so
 # and installs stress-ng first). JOBS tests run at once (default: cores),
-# as in `make test`. The log of each label is kept in BUILD/soak-LABEL.log.
+# as in `make test`. A LABEL is a CTest label pattern ('windows|web' runs
+# both side by side). The log of each is kept in BUILD/soak-LABEL.log.
 set -euo pipefail
 build=$(cd "${1:?usage: soak.sh BUILD [RUNS [LABEL...]]}" && pwd)
 runs=${2:-20}
@@ -43,7 +44,7 @@ load_since() {
 failed=0
 summary=()
 for label in "${labels[@]}"; do
-  log=$build/soak-$label.log
+  log=$build/soak-${label//[^A-Za-z0-9_]/-}.log
   first=$(($(wc -l <"$samples") + 1))
   cut -d' ' -f1 /proc/loadavg >>"$samples"
   began=$SECONDS
@@ -67,6 +68,6 @@ done
 
 printf '%s\n' "soak: $(nproc) cores, stress-ng --cpu 0 at nice 19, $jobs tests at a time" "${summary[@]}"
 if [ "$failed" -ne 0 ]; then
-  echo "soak: a run failed; its output is in $build/soak-<label>.log"
+  echo "soak: a run failed; its output is in $build/soak-*.log"
   exit 1
 fi
