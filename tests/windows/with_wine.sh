@@ -21,9 +21,15 @@ unset DISPLAY WAYLAND_DISPLAY
 # and inherit its standard streams: started here with those on /dev/null,
 # they cannot hold the test's output open. The server stays while the
 # command runs (at most a minute more, should this script be killed).
-# One left by a run that was killed outright is stopped first.
+# One left by a run that was killed outright, or still ending after the
+# previous test's trap (wineserver -k gives up after some 10 s), is stopped
+# first, and waited for: a second server would not start.
 wineserver -k >/dev/null 2>&1 || true
-wineserver -p60 </dev/null >/dev/null 2>&1
+wineserver -w
+if ! wineserver -p60 </dev/null >/dev/null 2>&1; then
+  echo "with_wine: wineserver would not start for $WINEPREFIX" >&2
+  exit 1
+fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
 # The first run builds the prefix (some 8 s and 700 MB); later runs reuse it.
