@@ -22,8 +22,10 @@ unset DISPLAY WAYLAND_DISPLAY
 # they cannot hold the test's output open. The server stays while the
 # command runs (at most a minute more, should this script be killed).
 # One left by a run that was killed outright, or still ending after the
-# previous test's trap (wineserver -k gives up after some 10 s), is stopped
-# first, and waited for: a second server would not start.
+# previous test's trap (wineserver -k gives up after some 2 s), is stopped
+# first and waited for: while it lives, `wineserver -p60` starts nothing
+# and exits 0, and once it is gone the first game would start a server of
+# its own, holding the game's output open.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 if ! wineserver -p60 </dev/null >/dev/null 2>&1; then
