@@ -137,8 +137,8 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
         killed = None
         # Wait for the exit itself (a pidfd turns readable then), looking at
         # the output's size every 50 ms meanwhile.
-        with open(os.pidfd_open(proc.pid), "rb") as exited:
-            while not select.select([exited], [], [],
+        with open(os.pidfd_open(proc.pid), "rb") as pidfd:
+            while not select.select([pidfd], [], [],
                                     max(min(deadline - time.monotonic(), 0.05), 0))[0]:
                 if time.monotonic() >= deadline:
                     killed = "still running after %g s" % timeout
@@ -186,8 +186,8 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                 pass
             end_by = time.monotonic() + deadline
             _read_into(out, proc.stdout, end_by)
-            with open(os.pidfd_open(proc.pid), "rb") as ended:
-                select.select([ended], [], [], max(end_by - time.monotonic(), 0.1))
+            with open(os.pidfd_open(proc.pid), "rb") as pidfd:
+                select.select([pidfd], [], [], max(end_by - time.monotonic(), 0.1))
         finally:
             if not exited(proc):
                 proc.kill()
