@@ -19,8 +19,8 @@ TESTING = -DKODRELL_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
 # The Python toolkit that the tests, self-play and the benchmark import.
 export PYTHONPATH := $(CURDIR)
 
-.PHONY: all build play install selfplay harness check test test-windows test-web bench lint \
-        package clean windows package-windows
+.PHONY: all build play install selfplay harness check test test-windows test-web soak bench \
+        lint package clean windows package-windows
 
 all: build
 
@@ -45,10 +45,12 @@ selfplay: build
 harness = bash tools/install-deps.sh $(1) && \
 	$(call configure,$(TESTING) -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
 	cmake --build $(BUILD) -j $(JOBS)
-# $(call ctest,ARGS): run the suite, and say how to replay a failure.
+# $(call ctest,ARGS): run the suite, and print the line that reruns the
+# tests that failed (CTest lists them as NUMBER:NAME), from this directory.
 ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
-	  echo "To replay: cd $(BUILD) && ctest -R <test> --output-on-failure;" \
-	       "a test that draws random input printed its seed: rerun with KODRELL_SEED=<seed>"; \
+	  failed=$$(sed 's/^[0-9]*://; s/[].*+?^$$()|{}\\[]/\\&/g' Testing/Temporary/LastTestsFailed.log | paste -sd'|'); \
+	  echo "To replay: ctest --test-dir $(BUILD) -R '^($$failed)$$' --output-on-failure"; \
+	  echo "(a test that draws random input printed its seed with its own replay line)"; \
 	  exit 1; }
 
 # The game, its native tests, the sanitizer build, self-play and the benchmark.
@@ -75,6 +77,13 @@ test-web:
 test:
 	$(call harness,,ON,ON)
 	$(call ctest)
+
+# The flake soak (tools/soak.sh, doc/testing.md): every windows and web test
+# run SOAK_RUNS times in a row while stress-ng keeps the cores busy.
+SOAK_RUNS ?= 20
+soak:
+	$(call harness,tests windows wine web browsers soak,ON,ON)
+	JOBS=$(JOBS) bash tools/soak.sh $(BUILD) $(SOAK_RUNS)
 
 # Instruction counts (callgrind) of whole games under a frozen clock, set
 # against the rules' own lower bound (doc/performance.md).

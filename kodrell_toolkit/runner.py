@@ -6,10 +6,10 @@ Every run is bounded in time and in output, so that a game that hangs or
 prints without end fails within seconds instead of stalling the suite.
 """
 
-import contextlib
 import datetime
 import glob
 import os
+import re
 import select
 import subprocess
 import tempfile
@@ -29,23 +29,54 @@ def faketime_library():
     raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install-deps.sh")
 
 
+def remove_faketime_files(pid):
+    """Removes the files libfaketime made in /dev/shm for process `pid`:
+    the shared memory first, since a semaphore alone is harmless (a
+    process that finds it goes on without them) and shared memory alone
+    is not (see clear_stale_faketime_files)."""
+    for name in ("faketime_shm_%d", "sem.faketime_sem_%d"):
+        try:
+            os.unlink("/dev/shm/" + name % pid)
+        except FileNotFoundError:
+            pass
+
+
 def clear_stale_faketime_files():
     """libfaketime keeps a shared-memory object and a semaphore in /dev/shm
-    named after the process id, and a process killed before its exit leaves
-    them behind. When a later process gets the same id, libfaketime stops it
-    ("shm_open failed: File exists"). Remove those of processes that are gone."""
+    named after the process id of the first process that loads it, and
+    removes them when that process exits. A process killed first leaves them
+    behind, and so do a dash script (its exit skips the library's clean-up)
+    and a process that execs another program (wine's launcher script and
+    its preloader): the new program shares them but does not own them. A
+    later process given the same id (the ids come round again after some
+    32,000 processes) runs without them if the semaphore is there, but
+    stops at start if only the shared memory is ("shm_open failed: File
+    exists", exit 1, no output at all). reap() removes those of the games
+    started here; this removes any left by processes that are gone."""
     try:
         names = os.listdir("/dev/shm")
     except OSError:
         return
-    for name in names:
-        for prefix in ("faketime_shm_", "sem.faketime_sem_"):
-            pid = name[len(prefix):]
-            if name.startswith(prefix) and pid.isdigit() and not os.path.exists("/proc/" + pid):
-                try:
-                    os.unlink(os.path.join("/dev/shm", name))
-                except OSError:
-                    pass
+    pids = {int(m[1]) for m in map(re.compile(r"(?:sem\.)?faketime_(?:shm|sem)_(\d+)$").match,
+                                   names) if m}
+    for pid in pids:
+        if not os.path.exists("/proc/%d" % pid):
+            remove_faketime_files(pid)
+
+
+def exited(proc):
+    """None while `proc` runs, else how it ended (os.waitid's result),
+    without reaping it (unlike Popen.poll)."""
+    return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+
+
+def reap(proc):
+    """Waits for `proc` to end, removes libfaketime's files named after its
+    id, and only then reaps it: until then no other process can have that
+    id, so the files are surely the game's own. Returns its exit status."""
+    os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)
+    remove_faketime_files(proc.pid)
+    return proc.wait()
 
 
 def faketime_env(t, base=None):
@@ -91,31 +122,6 @@ def _read_into(out, stream, end_by, until=None):
     return "done"
 
 
-@contextlib.contextmanager
-def _exit_waiter(proc):
-    """A function that waits until `proc` exits or a moment passes, whichever
-    is first: on the process's pidfd where Linux has one, so that a game of a
-    tenth of a second is not waited on for a polling interval more."""
-    pidfd = None
-    if hasattr(os, "pidfd_open"):
-        try:
-            pidfd = os.pidfd_open(proc.pid)
-        except OSError:
-            pass
-    if pidfd is None:
-        pause = [0.001]
-
-        def wait():
-            time.sleep(pause[0])
-            pause[0] = min(2 * pause[0], 0.05)
-        yield wait
-        return
-    try:
-        yield lambda: select.select([pidfd], [], [], 0.05)
-    finally:
-        os.close(pidfd)
-
-
 def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
     """Run `game` (a path or an argv list) with the clock frozen at `t`
     (None: the real clock), fed `stdin`, which then ends. Returns a Result;
@@ -129,17 +135,19 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
         proc = subprocess.Popen(as_command(game), stdin=fin, stdout=fout, stderr=ferr, env=env)
         deadline = time.monotonic() + timeout
         killed = None
-        with _exit_waiter(proc) as wait_for_exit:
-            while proc.poll() is None:
-                if time.monotonic() > deadline:
+        # Wait for the exit itself (a pidfd turns readable then), looking at
+        # the output's size every 50 ms meanwhile.
+        with open(os.pidfd_open(proc.pid), "rb") as pidfd:
+            while not select.select([pidfd], [], [],
+                                    max(min(deadline - time.monotonic(), 0.05), 0))[0]:
+                if time.monotonic() >= deadline:
                     killed = "still running after %g s" % timeout
                 elif os.fstat(fout.fileno()).st_size > out_limit:
                     killed = "more than %d bytes of output" % out_limit
                 if killed:
                     proc.kill()
-                    proc.wait()
                     break
-                wait_for_exit()
+        reap(proc)
         fout.seek(0)
         ferr.seek(0)
         return Result(fout.read(), ferr.read(), proc.returncode, killed)
@@ -167,21 +175,23 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                 problem = "output ended before %r" % ending[-30:]
             else:
                 time.sleep(0.2)
-                if proc.poll() is not None:
-                    problem = "the game did not wait for a key (exited %s)" % proc.returncode
+                ended = exited(proc)
+                if ended:
+                    problem = "the game did not wait for a key (exited %d)" % ended.si_status
             try:
-                if proc.poll() is None:
+                if not exited(proc):
                     proc.stdin.write(b"\n")  # the key press
                 proc.stdin.close()
             except BrokenPipeError:
                 pass
             end_by = time.monotonic() + deadline
             _read_into(out, proc.stdout, end_by)
-            proc.wait(timeout=max(end_by - time.monotonic(), 0.1))
+            with open(os.pidfd_open(proc.pid), "rb") as pidfd:
+                select.select([pidfd], [], [], max(end_by - time.monotonic(), 0.1))
         finally:
-            if proc.poll() is None:
+            if not exited(proc):
                 proc.kill()
-                proc.wait()
+            reap(proc)
             proc.stdout.close()
         ferr.seek(0)
         return bytes(out), ferr.read(), proc.returncode, problem

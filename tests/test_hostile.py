@@ -12,11 +12,14 @@ quick tier's share). Each run must end by itself
 within a few seconds (plus the platform's own start-up), exit 0, write
 nothing to standard error, and print the model's transcript byte for byte.
 Natively meant for the sanitizer build, where any memory or
-undefined-behaviour fault shows on standard error.
+undefined-behaviour fault shows on standard error, and which plays every
+stream in `make test`; the quick tier, node and Wine play a sample (their
+registration gives COUNT).
 """
 
 import os
 import random
+import shlex
 import sys
 import unittest
 
@@ -117,6 +120,7 @@ class HostileInput(unittest.TestCase):
     def test_streams_end_cleanly_as_the_model_predicts(self):
         streams = all_streams(SEED, PLATFORM.draw)
         places = range(len(streams)) if SAMPLE is None else sample(streams, SAMPLE, SEED)
+        print("%d of %d streams" % (len(places), len(streams)), flush=True)
         for index in places:
             kind, t, stdin = streams[index]
             with self.subTest(seed=SEED, stream=index, kind=kind, clock=t, size=len(stdin)):
@@ -144,13 +148,13 @@ def main():
         at = args.index("--seed")
         given = args[at + 1]
         del args[at:at + 2]
+    chosen = []  # how many streams, as given
     if "--sample" in args:
         at = args.index("--sample")
-        SAMPLE = int(args[at + 1])
+        chosen = args[at:at + 2]
+        SAMPLE = int(chosen[1])
         del args[at:at + 2]
-    replay = PLATFORM.launcher + "python3 tests/test_hostile.py " + build
-    if SAMPLE is not None:
-        replay += " --sample %d" % SAMPLE
+    replay = seeds.script_words(__file__, [build] + chosen, launcher=shlex.split(PLATFORM.launcher))
     SEED = seeds.choose("hostile input (%s)" % PLATFORM.name, given, replay)
     unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
 

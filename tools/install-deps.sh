@@ -11,6 +11,7 @@
 #     web       emscripten and npm (`make web`)
 #     browsers  the browsers of the page's tests (`make test-web`, with web)
 #     release   `make release` (with windows and web) and its test
+#     soak      the load generator of the flake soak (`make soak`), not in `make test`
 #   bash tools/install-deps.sh --programs GROUP...
 #                 prints the programs these groups' checks look for (from
 #                 `command -v NAME` and `test -x PATH`), one a line: the
@@ -57,6 +58,7 @@ needs=(
   "release|command -v strip-nondeterminism|strip-nondeterminism"
   "release|ls /usr/lib/*/faketime/libfaketime.so.1|faketime"
   "release|command -v diffoscope|diffoscope-minimal"
+  "soak|command -v stress-ng|stress-ng"
 )
 
 programs=0

@@ -15,7 +15,6 @@ import csv
 import multiprocessing
 import os
 import select
-import shlex
 import statistics
 import subprocess
 import sys
@@ -30,6 +29,8 @@ PROGRAM = "kodrell-selfplay"
 MODEL_DIFFERS = "model_differs"  # frozen clock only: a transcript the model did not predict
 OUTPUT_LIMIT = 4 << 20           # a healthy game writes some KiB
 LISTED = 20                      # failed games shown one by one
+GAME_TIMEOUT = 2.0               # default --timeout, seconds
+MAX_FAILURES = 10                # default --max-failures
 
 
 @dataclass
@@ -93,12 +94,13 @@ def parse_arguments(argv):
                        help="play N games, secrets spread evenly over all 4536")
     parser.add_argument("--jobs", type=whole_number(1, 256), default=os.cpu_count() or 1,
                         metavar="N", help="games played at once (default: number of cores)")
-    parser.add_argument("--timeout", type=seconds, default=2.0, metavar="SECONDS",
-                        help="time limit of one game (default: 2; a healthy game takes "
-                             "a few ms)")
-    parser.add_argument("--max-failures", type=whole_number(0, len(codes.CODES)), default=10,
-                        metavar="N", help="start no more games after N failed ones "
-                                          "(default: 10; 0: play them all)")
+    parser.add_argument("--timeout", type=seconds, default=GAME_TIMEOUT, metavar="SECONDS",
+                        help="time limit of one game (default: %(default)g; a healthy game "
+                             "takes a few ms)")
+    parser.add_argument("--max-failures", type=whole_number(0, len(codes.CODES)),
+                        default=MAX_FAILURES, metavar="N",
+                        help="start no more games after N failed ones "
+                             "(default: %(default)s; 0: play them all)")
     parser.add_argument("--csv", type=argparse.FileType("w"), metavar="FILE",
                         help="write one row per game to FILE")
     parser.add_argument("--frozen-clock", action="store_true",
@@ -118,13 +120,26 @@ def parse_arguments(argv):
         n = options.sample or len(codes.CODES)
         options.secrets = [codes.CODES[i * len(codes.CODES) // n] for i in range(n)]
     if options.frozen_clock and options.seed is None:
-        options.seed = seeds.choose(PROGRAM, replay_hint="(or --seed)")
+        options.seed = seeds.choose(PROGRAM, replay=replay_words(options))
     return options
 
 
+def replay_words(options, secret=None):
+    """The command that plays the run of `options` again (or, given
+    `secret`, its game with that secret), the seed aside."""
+    args = ["--game", os.path.abspath(options.game), "--frozen-clock"]
+    if secret or options.secret:
+        args += ["--secret", secret or options.secret]
+    elif options.sample:
+        args += ["--sample", str(options.sample)]
+    for name, default in (("timeout", GAME_TIMEOUT), ("max_failures", MAX_FAILURES)):
+        if getattr(options, name) != default:
+            args += ["--" + name.replace("_", "-"), "%g" % getattr(options, name)]
+    return seeds.script_words(options.program, args)
+
+
 def replay_command(options, secret):
-    return shlex.join([options.program, "--game", os.path.abspath(options.game),
-                       "--frozen-clock", "--seed", str(options.seed), "--secret", secret])
+    return seeds.command_line(replay_words(options, secret) + ["--seed", str(options.seed)])
 
 
 def play(options, secret):

@@ -44,7 +44,7 @@ class FailingRuns(unittest.TestCase):
                            r"    replay: (.*)$", run.stdout, re.M)
         self.assertIsNotNone(failed, run.stdout)
         secret, difference, command = failed.groups()
-        replay = subprocess.run(shlex.split(command), capture_output=True, text=True)
+        replay = seeds.run_pasted(command)
         self.assertEqual(replay.returncode, 1, replay.stdout + replay.stderr)
         # The replay shows the game and fails at the same place the same way.
         self.assertIn("Make a feedback: ", replay.stdout)
@@ -52,10 +52,10 @@ class FailingRuns(unittest.TestCase):
         for line in difference.split("\n"):
             self.assertIn(line.strip(), replay.stdout)
         # The same replay against the healthy game passes: the fault is the game's.
-        healthy = command.replace(shlex.quote(os.path.abspath(SHORT_SWEEP)),
-                                  shlex.quote(os.path.abspath(GAME)))
+        shown = lambda path: shlex.quote(seeds.from_root(os.path.abspath(path)))
+        healthy = command.replace(shown(SHORT_SWEEP), shown(GAME))
         self.assertNotEqual(healthy, command)
-        passed = subprocess.run(shlex.split(healthy), capture_output=True, text=True)
+        passed = seeds.run_pasted(healthy)
         self.assertEqual(passed.returncode, 0, passed.stdout + passed.stderr)
 
     def test_an_unflushed_closing_line_stops_the_full_run(self):

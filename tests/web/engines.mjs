@@ -154,6 +154,7 @@ async function launchFirefox() {
       executablePath: env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
       headless: true,
       userDataDir: profile,
+      timeout: STARTUP_MS,
     });
   } catch (error) {
     removeScratch(profile);
@@ -224,6 +225,29 @@ function freePort() {
   });
 }
 
+// Resolves once something accepts connections on `port` of 127.0.0.1;
+// rejects if `child` (which is to listen there) exits first, or after
+// STARTUP_MS, the time a browser or driver is given to start on a busy
+// 2-core machine (where a second or two becomes ten and more).
+const STARTUP_MS = 60000;
+async function listening(port, child, log) {
+  const end = Date.now() + STARTUP_MS;
+  for (;;) {
+    const accepted = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => { socket.destroy(); resolve(true); });
+      socket.once("error", () => resolve(false));
+    });
+    if (accepted) return;
+    if (child.exitCode !== null || child.signalCode !== null) {
+      throw new Error(`${child.spawnfile} exited before it listened on port ${port}:\n${log()}`);
+    }
+    if (Date.now() > end) {
+      throw new Error(`${child.spawnfile} did not listen on port ${port} within ${STARTUP_MS} ms:\n${log()}`);
+    }
+    await sleep(50);
+  }
+}
+
 // An Xvfb server on a free display, which it names on file descriptor 3.
 async function startXvfb() {
   const xvfb = spawnGroup(env("KODRELL_XVFB", "Xvfb"),
@@ -259,18 +283,14 @@ async function launchWebKit() {
     pgids.push(service.pid);
     let log = "";
     service.stderr.on("data", (data) => { log += data; });
-    // The driver listens a moment after it starts.
-    for (let attempt = 0; ; attempt++) {
-      try {
-        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-          .withCapabilities({ browserName: "MiniBrowser" }).build();
-        break;
-      } catch (error) {
-        if (attempt >= 100 || service.exitCode !== null) {
-          throw new Error(`no WebKitWebDriver session: ${error.message}\n${log}`);
-        }
-        await sleep(100);
-      }
+    await listening(port, service, () => log);
+    // One session, asked for once the driver listens: a failure here is
+    // the driver's or the browser's, not a start-up still under way.
+    try {
+      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({ browserName: "MiniBrowser" }).build();
+    } catch (error) {
+      throw new Error(`no WebKitWebDriver session: ${error.message}\n${log}`);
     }
   } catch (error) {
     await endAll();

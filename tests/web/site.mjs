@@ -81,11 +81,15 @@ export function modelGame(clock, args, stdin) {
 }
 
 // The suite's seed rule (kodrell_toolkit.seeds): the seed it chooses for
-// `name`, printed with how to replay it.
+// `name`, printed with the line that replays it: this test file under
+// `node --test` with the KODRELL_ variables it was given.
 export function chooseSeed(name) {
+  const given = Object.keys(process.env).filter((key) => key.startsWith("KODRELL_") &&
+    key !== "KODRELL_SEED").sort().map((key) => `${key}=${process.env[key]}`);
+  const replay = [...given, "PYTHONPATH=.", "node", "--test", path.resolve(process.argv[1])];
   const out = execFileSync(PYTHON, ["-c",
-    "import sys; from kodrell_toolkit import seeds; seeds.choose(sys.argv[1])", name],
-  { encoding: "utf8" });
+    "import sys; from kodrell_toolkit import seeds; seeds.choose(sys.argv[1], replay=sys.argv[2:])",
+    name, ...replay], { encoding: "utf8" });
   process.stdout.write(out);
   return Number(out.match(/seed: (\d+)/)[1]);
 }

@@ -95,8 +95,9 @@ class Tmux:
                                     "-y", "50", "--"] + argv
                        + [";", "set-option", "-t", "game", "remain-on-exit", "on"],
                        check=True, timeout=10)
-        self.tty = os.open(self.tmux("display", "-p", "-t", "game", "#{pane_tty}").strip(),
-                           os.O_RDONLY | os.O_NOCTTY)
+        tty, pid = self.tmux("display", "-p", "-t", "game", "#{pane_tty} #{pane_pid}").split()
+        self.tty = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
+        self.pid = int(pid)
 
     def tmux(self, *args):
         return subprocess.run(self.base + list(args), check=True, timeout=10,
@@ -127,6 +128,9 @@ class Tmux:
         os.close(self.tty)
         subprocess.run(self.base + ["kill-server"], stderr=subprocess.DEVNULL, timeout=10)
         shutil.rmtree(self.dir, ignore_errors=True)
+        # The game reached Wine through exec, so it leaves libfaketime's files
+        # behind; its id is not given out again before the ids come round.
+        runner.remove_faketime_files(self.pid)
 
 
 class Console(unittest.TestCase, runner.TranscriptAssertions):

@@ -6,22 +6,32 @@
 # stopped after SECONDS, early enough for the trap to run before CTest's
 # own limit.
 set -euo pipefail
-prefix=$1 limit=$2
+limit=$2
+# Wine takes only an absolute prefix; a replay line gives it from the top.
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
 shift 2
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # No Mono or Gecko: the game needs neither, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$prefix"
 
 # Wine's helper processes (the server, services.exe, ...) outlive a program
 # and inherit its standard streams: started here with those on /dev/null,
 # they cannot hold the test's output open. The server stays while the
 # command runs (at most a minute more, should this script be killed).
-# One left by a run that was killed outright is stopped first.
+# One left by a run that was killed outright, or still ending after the
+# previous test's trap (wineserver -k gives up after some 2 s), is stopped
+# first and waited for: while it lives, `wineserver -p60` starts nothing
+# and exits 0, and once it is gone the first game would start a server of
+# its own, holding the game's output open.
 wineserver -k >/dev/null 2>&1 || true
-wineserver -p60 </dev/null >/dev/null 2>&1
+wineserver -w
+if ! wineserver -p60 </dev/null >/dev/null 2>&1; then
+  echo "with_wine: wineserver would not start for $WINEPREFIX" >&2
+  exit 1
+fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
 # The first run builds the prefix (some 8 s and 700 MB); later runs reuse it.
