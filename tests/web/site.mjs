@@ -3,10 +3,11 @@
 // folder, and the Python toolkit's model and seed rule.
 //
 // Environment (tests/web/CMakeLists.txt and the Makefile set it):
-// KODRELL_WEB_PAGE (the built one-file page), KODRELL_WEB_NPM (the directory
-// with node_modules), KODRELL_PYTHON (default python3, with the source tree
-// on PYTHONPATH), KODRELL_WEB_TEN_TURNS (the test page whose game starts at
-// its tenth turn; only the tests need it).
+// KODRELL_WEB_PAGE (the built one-file page), KODRELL_WEB_TEST_NPM (the
+// directory with the tests' node_modules: the drivers and axe-core),
+// KODRELL_PYTHON (default python3, with the source tree on PYTHONPATH),
+// KODRELL_WEB_TEN_TURNS (the test page whose game starts at its tenth turn;
+// only the tests need it).
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -20,7 +21,7 @@ export function env(name, fallback) {
   return value;
 }
 export const PAGE = env("KODRELL_WEB_PAGE");
-export const NPM_DIR = env("KODRELL_WEB_NPM");
+export const NPM_DIR = env("KODRELL_WEB_TEST_NPM");
 const PYTHON = env("KODRELL_PYTHON", "python3");
 
 // The page copied alone into a fresh empty folder (with `extra` pages beside
