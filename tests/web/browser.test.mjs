@@ -7,7 +7,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./chromium.mjs";
-import { ENGINE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
+import { CODES, ENGINE_SCENARIOS, TEXTS, nextQuestion, pattern, phoneGame, secretsFor } from "./scenarios.mjs";
 import { servedCopies } from "./site.mjs";
 
 let site;
@@ -45,8 +45,9 @@ describe("Chromium only", () => {
     const page = await browser.open(`${site.urls.file}?reader=1`);
     await nextQuestion(page, 1);
     // The tree follows the screen after a short debounce.
-    await page.raw.waitForFunction(() => /guess out of 4536 feasible solution is: \d{4}/.test(
-      document.querySelector(".xterm-accessibility-tree")?.textContent ?? ""), null, { timeout: 5000 });
+    await page.raw.waitForFunction((first) => new RegExp(first).test(
+      document.querySelector(".xterm-accessibility-tree")?.textContent ?? ""),
+    pattern(TEXTS.guess, "", ["1", String(CODES.length)]).source, { timeout: 5000 });
     assert.ok(await page.raw.locator("#reader").isChecked());
     await page.close();
   });
