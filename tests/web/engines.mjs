@@ -5,6 +5,8 @@
 //   webkit   Debian's WebKitGTK through its WebKitWebDriver, driven by
 //            selenium-webdriver, on an Xvfb display of its own (WebKitGTK has
 //            no headless mode).
+// axe-core comes through @axe-core/puppeteer in Firefox; in WebKit its
+// script is put into the page through WebDriver.
 // Each keeps what went wrong on its pages: requests for anything but the
 // page itself (the page's resource timing in both, and Firefox's network
 // events), and in Firefox console errors and uncaught exceptions.
@@ -15,6 +17,7 @@
 //
 // Environment: KODRELL_FIREFOX (default /usr/bin/firefox-esr),
 // KODRELL_WEBKIT_DRIVER (default WebKitWebDriver), KODRELL_XVFB (default Xvfb).
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -142,8 +145,11 @@ function removeScratch(dir) {
   scratch.delete(dir);
 }
 
-async function launchFirefox() {
+// Colour schemes are the browser's from its start (neither driver emulates
+// one): a browser launched with {scheme: "dark"} shows its pages dark.
+async function launchFirefox({ scheme = "light" } = {}) {
   const puppeteer = npm("puppeteer-core");
+  const { AxePuppeteer } = npm("@axe-core/puppeteer");
   const profile = makeScratch();
   const problems = [];
   let browser;
@@ -154,6 +160,8 @@ async function launchFirefox() {
       executablePath: env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
       headless: true,
       userDataDir: profile,
+      // What prefers-color-scheme says: 0 dark, 1 light.
+      extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1 },
     });
   } catch (error) {
     removeScratch(profile);
@@ -166,6 +174,7 @@ async function launchFirefox() {
     name: `Firefox ${await browser.version()}`,
     problems,
     raw: browser,
+    schemes: [scheme],
     async close() {
       try {
         await browser.close();
@@ -191,7 +200,8 @@ async function launchFirefox() {
       });
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
-        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"] };
+        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
+        "Tab": ["Tab"], "Shift-Tab": ["Shift", "Tab"], "Escape": ["Escape"], "Space": [" "] };
       return {
         raw: page,
         type: (text) => page.keyboard.type(text),
@@ -203,6 +213,13 @@ async function launchFirefox() {
           await page.keyboard.up(first);
         },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        reload: () => page.reload(),
+        resize: (width, height) => page.setViewport({ width, height }),
+        scheme: (wanted) => assert.equal(wanted, scheme, "Firefox's scheme is set at its start"),
+        // axe-core runs whole in the page (its "legacy" mode): the other
+        // mode finishes in a new page, a second or more each time here.
+        axe: async (options) => (await new AxePuppeteer(page).options(options).setLegacyMode(true)
+          .analyze()).violations,
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);
@@ -243,8 +260,9 @@ async function startXvfb() {
   return { display, pgid: xvfb.pid };
 }
 
-async function launchWebKit() {
+async function launchWebKit({ scheme = "light" } = {}) {
   const { Builder, Key } = npm("selenium-webdriver");
+  const axeSource = npm("axe-core").source;
   const pgids = [];
   const endAll = async () => {
     for (const pgid of pgids.reverse()) await endGroup(pgid);
@@ -263,7 +281,11 @@ async function launchWebKit() {
     for (let attempt = 0; ; attempt++) {
       try {
         driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-          .withCapabilities({ browserName: "MiniBrowser" }).build();
+          // axe-core's run may take more than the 30 s a script is given by
+          // default on a busy machine.
+          .withCapabilities({ browserName: "MiniBrowser", timeouts: { script: 120000 },
+            "webkitgtk:browserOptions":
+            { args: ["--automation", ...(scheme === "dark" ? ["--dark-mode"] : [])] } }).build();
         break;
       } catch (error) {
         if (attempt >= 100 || service.exitCode !== null) {
@@ -284,6 +306,7 @@ async function launchWebKit() {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,
     problems,
     raw: driver,
+    schemes: [scheme],
     async close() {
       try {
         await driver.quit();
@@ -303,6 +326,19 @@ async function launchWebKit() {
           ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
+        scheme: (wanted) => assert.equal(wanted, scheme, "WebKit's scheme is set at its start"),
+        // axe-core's script, put into the page once; its run is asynchronous.
+        async axe(options) {
+          if (!await driver.executeScript(() => typeof window.axe === "object")) {
+            await driver.executeScript(axeSource);
+          }
+          const result = await driver.executeAsyncScript((wanted, done) => {
+            window.axe.run(document, wanted).then((r) => done(r.violations),
+              (error) => done({ error: String(error) }));
+          }, options);
+          if (result.error) throw new Error(`axe-core: ${result.error}`);
+          return result;
+        },
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {
             problems.push(`resource: ${url}`);
@@ -316,8 +352,9 @@ async function launchWebKit() {
 
 export const ENGINES = { firefox: launchFirefox, webkit: launchWebKit };
 
-export function launch(engine) {
+// launch(engine, {scheme}): scheme "light" (the default) or "dark".
+export function launch(engine, options) {
   const start = ENGINES[engine];
   if (!start) throw new Error(`no engine ${engine}; one of ${Object.keys(ENGINES).join(", ")}`);
-  return start();
+  return start(options);
 }

@@ -11,6 +11,13 @@
 //   page.evaluate(fn, arg)               fn(arg) in the page (fn must not close
 //                                        over anything), its result
 //   page.close()
+// and, for the accessibility scenarios (access.mjs):
+//   browser.schemes                      the colour schemes a page can show
+//   page.scheme(name)                    shows "light" or "dark" (one of those)
+//   page.axe(options)                    axe-core's violations, run with options
+//   page.press(key)                      also "Tab", "Shift-Tab", "Escape", "Space"
+//   page.reload(), page.resize(w, h)     where the engine's driver has them
+//                                        (Chromium's and Firefox's)
 // The screen is read from the terminal's buffer, as a person sees it:
 // typed answers echoed after the prompt, lines without trailing blanks, and
 // only once the DOM's rows show what the buffer holds (they follow it a few
@@ -132,16 +139,21 @@ export function nextQuestion(page, n) {
 // Answers every guess shown truthfully for `secret`, typed by `type` (which
 // may make and correct typing errors) and sent by `enter`. Returns the
 // screen with the closing text at its end.
+// Starts at prompt `first`.
 export async function playHonestly(page, secret, type = (answer) => page.type(answer),
-  enter = () => page.press("Enter")) {
-  for (let n = 1; ; n++) {
+  enter = () => page.press("Enter"), first = 1) {
+  for (let n = first; ; n++) {
     const lines = await nextQuestion(page, n);
     if (lines.at(-1) === CLOSING) return lines;
     assert.ok(n <= 10, "more than ten prompts");
-    const guesses = lines.join("\n").match(pattern(TEXTS.guess, "g"));
-    await type(answersFor(secret)[guesses.at(-1).slice(-4)]);
+    await type(answersFor(secret)[lastGuess(lines)]);
     await enter();
   }
+}
+
+// The code of the last guess in `lines` (a screen, or what was announced).
+export function lastGuess(lines) {
+  return lines.join("\n").match(pattern(TEXTS.guess, "g")).at(-1).slice(-4);
 }
 
 // The game's win report for `secret`, in any number of guesses.
@@ -173,7 +185,7 @@ export function gameLines(lines) {
   return game;
 }
 
-function assertScreen(got, want) {
+export function assertScreen(got, want) {
   const problem = firstDifference(got, want);
   assert.equal(problem, null, problem);
 }
