@@ -5,19 +5,34 @@
 // at 200% zoom and 320 px. What must be heard or seen is the toolkit's text
 // and the model's game (scenarios.mjs, site.mjs).
 import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import path from "node:path";
 import {
   CLOSING, PROMPT, TEN_TURN_CLOSING, TEXTS, answersFor, asScreen, assertScreen,
   closingShown, endWithEnter, fill, gameLines, gameOver, lastGuess, nextQuestion, pattern,
   playHonestly, waitFor, withQuery,
 } from "./scenarios.mjs";
-import { modelGame, singleCodeLeftGame } from "./site.mjs";
+import { NPM_DIR, modelGame, singleCodeLeftGame } from "./site.mjs";
 
-// axe-core's rules of WCAG 2.0, 2.1 and 2.2, levels A and AA; only the
-// violations are sent back (the passes of every row would be most of the time).
+// axe-core's rules of WCAG 2.0, 2.1 and 2.2, levels A and AA.
 export const AXE_OPTIONS = {
   runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"] },
   resultTypes: ["violations"],
 };
+const AXE_SOURCE = createRequire(path.join(NPM_DIR, "package.json"))("axe-core").source;
+
+// axe-core's violations on the page, as {id, targets}. Its script is put
+// into the page once, through the driver, in every engine alike: its
+// playwright and puppeteer packages put it in again for every run, which
+// took four times as long, and its WebDriver package needs a second window.
+async function axe(page) {
+  if (!await page.evaluate(() => typeof window.axe === "object", null)) {
+    await page.evaluate(AXE_SOURCE);
+  }
+  return page.evaluate((options) => window.axe.run(document, options).then((result) =>
+    result.violations.map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(" ")) }))),
+  AXE_OPTIONS);
+}
 // The page's status line after a game's own report (page.js).
 export const AGAIN = "The game is over. Press Enter or the button to play again.";
 // A replayed game of several listings: the secret 5012 at this second.
@@ -52,9 +67,9 @@ async function axeViolations(browser, page, stage) {
     await setReader(page, reader);
     for (const scheme of browser.schemes) {
       await page.scheme(scheme);
-      for (const v of await page.axe(AXE_OPTIONS)) {
+      for (const v of await axe(page)) {
         found.push(`${stage}, ${scheme}, screen reader mode ${reader ? "on" : "off"}: ${v.id} ` +
-          `(${v.nodes.length}: ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")})`);
+          `(${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
       }
     }
   }
@@ -63,9 +78,11 @@ async function axeViolations(browser, page, stage) {
 }
 
 // No violation of WCAG 2.2 A and AA rules at the start, after the first
-// guess and at the end of a whole honest game.
-export async function axeThroughout(browser, url, secret) {
-  const page = await browser.open(withQuery(url, "reader=0"));
+// guess and at the end of a game: the replayed game's first guess answered
+// truthfully, then a lie, the shortest way to an end after a listing.
+export async function axeThroughout(browser, url) {
+  const secret = REPLAYED;
+  const page = await browser.open(withQuery(url, `reader=0&t=${CLOCK}`));
   try {
     const found = [];
     const first = await nextQuestion(page, 1);
@@ -75,7 +92,9 @@ export async function axeThroughout(browser, url, secret) {
     await nextQuestion(page, 2);
     found.push(...await axeViolations(browser, page, "after the first guess"));
     await setReader(page, false);
-    await playHonestly(page, secret, undefined, undefined, 2);
+    await page.type("-+");
+    await page.press("Enter");
+    await closingShown(page);
     await endWithEnter(page);
     found.push(...await axeViolations(browser, page, "end"));
     assert.deepEqual(found, []);
@@ -308,7 +327,7 @@ export async function forcedColours(browser, url) {
 // Every engine: axe-core through a game.
 export const ACCESS_SCENARIOS = {
   "axe-core finds no WCAG 2.2 A or AA violation at the start, after a guess and at the end":
-    (browser, urls, secrets) => axeThroughout(browser, urls.file, secrets[1]),
+    (browser, urls) => axeThroughout(browser, urls.file),
 };
 
 // Engines whose driver reloads a page and sizes its window (Chromium's and

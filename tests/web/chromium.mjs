@@ -1,6 +1,5 @@
 // The scenarios' browser driver for Debian's Chromium, through
-// playwright-core (see scenarios.mjs for the interface), with axe-core
-// through @axe-core/playwright. It also keeps what
+// playwright-core (see scenarios.mjs for the interface). It also keeps what
 // went wrong on any page: console errors, uncaught exceptions, and requests
 // for anything but the page itself.
 //
@@ -9,9 +8,7 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { NPM_DIR, env } from "./site.mjs";
 
-const npm = createRequire(path.join(NPM_DIR, "package.json"));
-const { chromium } = npm("playwright-core");
-const { default: AxeBuilder } = npm("@axe-core/playwright");
+const { chromium } = createRequire(path.join(NPM_DIR, "package.json"))("playwright-core");
 const KEYS = { "Enter": "Enter", "Backspace": "Backspace", "Ctrl-D": "Control+d", "Ctrl-C": "Control+c",
   "Tab": "Tab", "Shift-Tab": "Shift+Tab", "Escape": "Escape", "Space": "Space" };
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -47,10 +44,6 @@ export async function launch() {
         reload: () => page.reload(),
         resize: (width, height) => page.setViewportSize({ width, height }),
         scheme: (colorScheme) => page.emulateMedia({ colorScheme }),
-        // axe-core runs whole in the page (its "legacy" mode), not finishing
-        // in a new page each time.
-        axe: async (options) => (await new AxeBuilder({ page }).options(options).setLegacyMode(true)
-          .analyze()).violations,
         close: () => context.close(),
       };
     },

@@ -5,8 +5,6 @@
 //   webkit   Debian's WebKitGTK through its WebKitWebDriver, driven by
 //            selenium-webdriver, on an Xvfb display of its own (WebKitGTK has
 //            no headless mode).
-// axe-core comes through @axe-core/puppeteer in Firefox; in WebKit its
-// script is put into the page through WebDriver.
 // Each keeps what went wrong on its pages: requests for anything but the
 // page itself (the page's resource timing in both, and Firefox's network
 // events), and in Firefox console errors and uncaught exceptions.
@@ -149,7 +147,6 @@ function removeScratch(dir) {
 // one): a browser launched with {scheme: "dark"} shows its pages dark.
 async function launchFirefox({ scheme = "light" } = {}) {
   const puppeteer = npm("puppeteer-core");
-  const { AxePuppeteer } = npm("@axe-core/puppeteer");
   const profile = makeScratch();
   const problems = [];
   let browser;
@@ -216,10 +213,6 @@ async function launchFirefox({ scheme = "light" } = {}) {
         reload: () => page.reload(),
         resize: (width, height) => page.setViewport({ width, height }),
         scheme: (wanted) => assert.equal(wanted, scheme, "Firefox's scheme is set at its start"),
-        // axe-core runs whole in the page (its "legacy" mode): the other
-        // mode finishes in a new page, a second or more each time here.
-        axe: async (options) => (await new AxePuppeteer(page).options(options).setLegacyMode(true)
-          .analyze()).violations,
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);
@@ -262,7 +255,6 @@ async function startXvfb() {
 
 async function launchWebKit({ scheme = "light" } = {}) {
   const { Builder, Key } = npm("selenium-webdriver");
-  const axeSource = npm("axe-core").source;
   const pgids = [];
   const endAll = async () => {
     for (const pgid of pgids.reverse()) await endGroup(pgid);
@@ -281,8 +273,8 @@ async function launchWebKit({ scheme = "light" } = {}) {
     for (let attempt = 0; ; attempt++) {
       try {
         driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-          // axe-core's run may take more than the 30 s a script is given by
-          // default on a busy machine.
+          // axe-core's run (access.mjs) may take more than the 30 s a
+          // script is given by default on a busy machine.
           .withCapabilities({ browserName: "MiniBrowser", timeouts: { script: 120000 },
             "webkitgtk:browserOptions":
             { args: ["--automation", ...(scheme === "dark" ? ["--dark-mode"] : [])] } }).build();
@@ -327,18 +319,6 @@ async function launchWebKit({ scheme = "light" } = {}) {
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
         scheme: (wanted) => assert.equal(wanted, scheme, "WebKit's scheme is set at its start"),
-        // axe-core's script, put into the page once; its run is asynchronous.
-        async axe(options) {
-          if (!await driver.executeScript(() => typeof window.axe === "object")) {
-            await driver.executeScript(axeSource);
-          }
-          const result = await driver.executeAsyncScript((wanted, done) => {
-            window.axe.run(document, wanted).then((r) => done(r.violations),
-              (error) => done({ error: String(error) }));
-          }, options);
-          if (result.error) throw new Error(`axe-core: ${result.error}`);
-          return result;
-        },
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {
             problems.push(`resource: ${url}`);

@@ -50,7 +50,7 @@ describe(`playing without sight or mouse in ${engine}`, () => {
   test("axe-core finds no violation in the dark colour scheme either", async () => {
     const dark = await launch(engine, { scheme: "dark" });
     try {
-      await axeThroughout(dark, site.urls.file, secrets[1]);
+      await axeThroughout(dark, site.urls.file);
       assert.deepEqual(dark.problems, []);
     } finally {
       await dark.close();

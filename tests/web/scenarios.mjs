@@ -14,7 +14,6 @@
 // and, for the accessibility scenarios (access.mjs):
 //   browser.schemes                      the colour schemes a page can show
 //   page.scheme(name)                    shows "light" or "dark" (one of those)
-//   page.axe(options)                    axe-core's violations, run with options
 //   page.press(key)                      also "Tab", "Shift-Tab", "Escape", "Space"
 //   page.reload(), page.resize(w, h)     where the engine's driver has them
 //                                        (Chromium's and Firefox's)
