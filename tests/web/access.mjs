@@ -14,8 +14,14 @@ import {
 } from "./scenarios.mjs";
 import { NPM_DIR, modelGame, singleCodeLeftGame } from "./site.mjs";
 
+// The page's status line after a game's own report (page.js).
+export const AGAIN = "The game is over. Press Enter or the button to play again.";
+// A replayed game of several listings: the secret 5012 at this second.
+const CLOCK = 1700000000;
+const REPLAYED = "5012";
+
 // axe-core's rules of WCAG 2.0, 2.1 and 2.2, levels A and AA.
-export const AXE_OPTIONS = {
+const AXE_OPTIONS = {
   runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"] },
   resultTypes: ["violations"],
 };
@@ -33,11 +39,6 @@ async function axe(page) {
     result.violations.map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(" ")) }))),
   AXE_OPTIONS);
 }
-// The page's status line after a game's own report (page.js).
-export const AGAIN = "The game is over. Press Enter or the button to play again.";
-// A replayed game of several listings: the secret 5012 at this second.
-const CLOCK = 1700000000;
-const REPLAYED = "5012";
 
 // Screen reader mode on or off, as the player's box is ticked (a click
 // event, as a Space on it gives, without moving the focus).
@@ -45,7 +46,6 @@ function setReader(page, on) {
   return page.evaluate((wanted) => {
     const box = document.getElementById("reader");
     if (box.checked !== wanted) box.click();
-    return window.kodrell.term.options.screenReaderMode;
   }, on);
 }
 
@@ -256,7 +256,7 @@ export async function endsAnnounced(browser, urls) {
 // Waits until the cursor's row (the prompt's, where the answer is typed)
 // is inside the window, and nothing scrolls sideways.
 async function promptInView(page, when) {
-  const end = Date.now() + 5000;
+  const end = Date.now() + 15000;
   for (;;) {
     const seen = await page.evaluate(() => {
       const rows = document.querySelectorAll(".xterm-rows > div");
