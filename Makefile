@@ -140,12 +140,12 @@ web-serve: package-web
 # The page's weight (gzipped), its time from file:// to the first prompt in
 # headless Chromium, and each engine's browser tests' time (a report, not a test).
 WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
-          KODRELL_WEB_NPM=$(abspath $(BUILD))/web-npm \
+          KODRELL_WEB_TEST_NPM=$(abspath $(BUILD))/tests/web/npm \
           KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html
 web-bench:
 	bash tools/install-deps.sh tests web browsers
 	$(call configure,$(TESTING) -DKODRELL_TEST_WEB=ON)
-	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page
+	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page web_test_npm
 	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
 
 # The figures in doc/*.md, printed afresh by the commands their blocks name

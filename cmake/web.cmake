@@ -16,8 +16,9 @@ set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
 # The same game built for node, which the transcript tests run
 # (kodrell_toolkit/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
-# npm packages (packaging/web/package-lock.json, installed with `npm ci`) live in the
-# build tree, not in the sources.
+# The page's npm packages (packaging/web/package-lock.json: xterm.js and
+# xterm-pty) live in the build tree, not in the sources. The tests' drivers
+# have their own (tests/web/package.json), installed by the tests' build.
 set(KODRELL_WEB_NPM ${CMAKE_BINARY_DIR}/web-npm)
 set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/packaging/web)
 set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
@@ -35,19 +36,24 @@ if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
   return()
 endif()
 
-set(npm_stamp ${KODRELL_WEB_NPM}/node_modules/.package-lock.json)
-add_custom_command(OUTPUT ${npm_stamp}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_NPM}
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_SRC}/package.json ${KODRELL_WEB_SRC}/package-lock.json
-          ${KODRELL_WEB_NPM}
-  # No package's install script runs: nothing (no browser, no driver) is
-  # downloaded beyond the packages themselves.
-  COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
-          --prefix ${KODRELL_WEB_NPM}
-  COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
-  DEPENDS ${KODRELL_WEB_SRC}/package.json ${KODRELL_WEB_SRC}/package-lock.json
-  COMMENT "npm ci: xterm.js, xterm-pty and the browser drivers"
-  VERBATIM)
+# kodrell_npm_ci(STAMP_VAR FROM PREFIX WHAT): `npm ci` of FROM's package.json
+# and package-lock.json into PREFIX/node_modules; STAMP_VAR names the file
+# that stands for it. No package's install script runs, so nothing (no
+# browser, no driver) is downloaded beyond the packages themselves.
+function(kodrell_npm_ci stamp_var from prefix what)
+  set(stamp ${prefix}/node_modules/.package-lock.json)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${prefix}
+    COMMAND ${CMAKE_COMMAND} -E copy ${from}/package.json ${from}/package-lock.json ${prefix}
+    COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
+            --prefix ${prefix}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${from}/package.json ${from}/package-lock.json
+    COMMENT "npm ci: ${what}"
+    VERBATIM)
+  set(${stamp_var} ${stamp} PARENT_SCOPE)
+endfunction()
+kodrell_npm_ci(npm_stamp ${KODRELL_WEB_SRC} ${KODRELL_WEB_NPM} "xterm.js and xterm-pty, for the page")
 
 # The game's flags, shared by the page, the node build and the test page.
 # Compiling: the project's standard and warnings (kodrell_flags), at -Oz.

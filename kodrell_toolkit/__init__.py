@@ -10,6 +10,7 @@ the game needs.
   platforms   a build's platform from its path: how to run it, its generator
               (node_game.cjs runs the emscripten build under node)
   transcript  command line: the model's transcript and screen for a game
+  facts       command line: the game's texts, codes and honest answers as JSON
   player      an honest user that reads the game's output and answers it
 
 The tests, kodrell-selfplay and the benchmark find it on PYTHONPATH (set

@@ -32,11 +32,15 @@ CLOSING = b"\nPress [Enter] to exit\n"
 TEN_TURN_CLOSING = b"\nPress [enter] to exit game..."
 LIAR = b"Computer: You liar! This is not possible. Rerun the program again and play legit\n"
 NO_CANDIDATE = b"Computer: There is no feasible solution\n"
+# The lines of a turn, with the numbers (%d) and the code (%s) they show.
+GUESS = b"Computer: My %d. guess out of %d feasible solution is: %s\n"
+COUNT = b"Computer: There is %d feasible solution left\n"
+LISTING = b"\nHere is a list of possible solutions: \n"
+WIN = b"Computer: I found your code %s in %d guesses. Can you beat me?\n"
 
 
 def win_report(code, number):
-    return b"Computer: I found your code %s in %d guesses. Can you beat me?\n" % (
-        code.encode(), number)
+    return WIN % (code.encode(), number)
 
 
 class _Ended(Exception):
@@ -91,8 +95,7 @@ class _Game:
         n = self.guess_count
         if n == 1:
             self.current = CODES[self.draw % len(CODES)]
-            self.out += b"Computer: My 1. guess out of 4536 feasible solution is: %s\n" % (
-                self.current.encode())
+            self.out += GUESS % (1, len(CODES), self.current.encode())
             self.guess_count += 1
             return
         count = len(self.live)
@@ -102,15 +105,14 @@ class _Game:
         if count == 1:
             self.out += win_report(self.live[0], n)
             self.closing_sequence()
-        self.out += b"Computer: There is %d feasible solution left\n" % count
-        self.out += b"\nHere is a list of possible solutions: \n"
+        self.out += COUNT % count
+        self.out += LISTING
         rows = [self.live[i:i + 15] for i in range(0, count, 15)]
         self.out += b"\n".join("".join(c + "|" for c in row).encode() for row in rows)
         if count % 15 == 0:
             self.out += b"\n"
         self.current = self.live[self.draw % count]
-        self.out += b"\nComputer: My %d. guess out of %d feasible solution is: %s\n" % (
-            n, count, self.current.encode())
+        self.out += b"\n" + GUESS % (n, count, self.current.encode())
         self.guess_count += 1
 
     def get_feedback(self):

@@ -10,7 +10,15 @@
 // is end of input), and the game sleeps until there is one.
 //
 // `?t=SECONDS` freezes the game's clock at that second, so that a game can
-// be replayed exactly. `?reader=1` starts in screen reader mode.
+// be replayed exactly. `?reader=1` (or `?reader=0`) starts with screen reader
+// mode on (off); otherwise the page starts as the player last left it.
+//
+// The keyboard: Tab and Shift+Tab leave the terminal as they leave any
+// field, and Escape leaves it for the controls after it; none of them
+// reaches the game's line. In screen reader mode the page announces, in a
+// polite live region, what the game wrote each time it waits for a key: its
+// lines in order, a listing of codes by its size only; at the end, the status
+// line says how the game ended and how to play again.
 // window.kodrell tells how the game stands: term (the terminal), state
 // ("playing" or "over"), status (the exit status; null when the game was
 // stopped), games (how many have been started) and lineLimit (the longest
@@ -23,6 +31,7 @@
   const againButton = document.getElementById("again");
   const readerBox = document.getElementById("reader");
   const box = document.getElementById("terminal");
+  const log = document.getElementById("announcements");
 
   if (typeof Terminal === "undefined" || typeof KodrellGame === "undefined") {
     // The source packaging/web/index.html, opened as it is: its scripts are not beside it.
@@ -52,25 +61,157 @@
     return Math.max(20, Math.min(80, Math.floor(room / cell / 5) * 5));
   }
 
+  // The terminal's colours are the page's (kodrell.css), light or dark as the
+  // player's system asks; the terminal keeps its text at AA contrast.
+  const darkScheme = window.matchMedia("(prefers-color-scheme: dark)");
+  function theme() {
+    const style = window.getComputedStyle(document.documentElement);
+    const colour = (name) => style.getPropertyValue(name).trim();
+    return {
+      background: colour("--terminal-bg"), foreground: colour("--terminal-fg"),
+      cursor: colour("--terminal-fg"), cursorAccent: colour("--terminal-bg"),
+      selectionBackground: colour("--selection"),
+    };
+  }
+
   const term = new Terminal({
     cols: fittingColumns(),
     rows: 30,
     fontSize,
     fontFamily,
     scrollback: 5000,
-    cursorBlink: true,
-    screenReaderMode: params.get("reader") === "1",
+    cursorBlink: !window.matchMedia("(prefers-reduced-motion: reduce)").matches,
+    theme: theme(),
+    minimumContrastRatio: 4.5,
   });
   term.open(box);
-  window.addEventListener("resize", () => {
+  darkScheme.addEventListener("change", () => { term.options.theme = theme(); });
+
+  // As many rows as fit the window's height (at most 30, at least 8), so
+  // that at a large zoom or on a small screen the whole terminal, and so the
+  // prompt's row, can be in view at once.
+  function fittingRows() {
+    const row = box.querySelector(".xterm-rows > div");
+    const height = row ? row.getBoundingClientRect().height : 0;
+    if (!(height > 0)) return term.rows;
+    const style = window.getComputedStyle(box);
+    const frame = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) +
+      parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
+    return Math.max(8, Math.min(30, Math.floor((window.innerHeight - frame - 8) / height)));
+  }
+  function fit() {
     const cols = fittingColumns();
-    if (cols !== term.cols) term.resize(cols, term.rows);
+    const rows = fittingRows();
+    if (cols !== term.cols || rows !== term.rows) term.resize(cols, rows);
+  }
+  fit();
+
+  // After the game writes or a key is typed, the cursor's row (the prompt's,
+  // where the next answer goes) is brought into the window if it is out of
+  // it. The rows' places do not wait for their text: xterm.js draws no text
+  // while the terminal is out of view.
+  let following = false;
+  function followCursor() {
+    if (following) return;
+    following = true;
+    window.requestAnimationFrame(() => {
+      following = false;
+      const row = box.querySelectorAll(".xterm-rows > div")[term.buffer.active.cursorY];
+      if (!row) return;
+      const { top, bottom } = row.getBoundingClientRect();
+      const margin = 4;
+      if (bottom > window.innerHeight) window.scrollBy(0, bottom - window.innerHeight + margin);
+      else if (top < 0) window.scrollBy(0, top - margin);
+    });
+  }
+  term.onWriteParsed(followCursor);
+  term.onData(followCursor);
+  // A change of zoom is one of the window's size.
+  window.addEventListener("resize", () => {
+    fit();
+    followCursor();
   });
-  readerBox.checked = term.options.screenReaderMode;
+
+  // Keys that move the focus leave the terminal, as from any field, and never
+  // reach the game: Tab and Shift+Tab (the browser moves the focus), Escape
+  // (to the first control after the terminal).
+  term.attachCustomKeyEventHandler((event) => {
+    if (event.ctrlKey || event.altKey || event.metaKey) return true;
+    if (event.key === "Tab") return false;
+    if (event.key === "Escape") {
+      if (event.type === "keydown") readerBox.focus();
+      return false;
+    }
+    return true;
+  });
+
+  // Screen reader mode: xterm.js's accessibility tree of the rows, whose own
+  // live region (which reads out every line at once, listings included) is
+  // replaced by the page's announcements.
+  const STORED = "kodrell-screen-reader";
+  function remembered() {
+    try {
+      return window.localStorage.getItem(STORED) === "1";
+    } catch {
+      return false;  // No storage here (a file:// page in some browsers).
+    }
+  }
+  function setReader(on) {
+    term.options.screenReaderMode = on;
+    box.querySelector(".xterm-accessibility .live-region")?.remove();
+    readerBox.checked = on;
+    log.replaceChildren();
+    // What the game last said, for whoever has just turned the mode on.
+    if (on && turns.length > 0) announce(turns.at(-1));
+  }
   readerBox.addEventListener("change", () => {
-    term.options.screenReaderMode = readerBox.checked;
-    if (!touch) term.focus();
+    setReader(readerBox.checked);
+    try {
+      window.localStorage.setItem(STORED, readerBox.checked ? "1" : "0");
+    } catch {
+      // Not remembered where the browser keeps no storage.
+    }
   });
+
+  // What the game wrote since it last waited, and what it wrote before each
+  // wait of this game, as the lines to announce.
+  let written = "";
+  let turns = [];
+  const latin1 = new TextDecoder("latin1");
+  // A listing's rows: codes, each followed by a bar.
+  const LISTING_ROW = /^([0-9]{4}\|)+$/;
+  function announcedLines(text) {
+    const lines = [];
+    let listed = 0;
+    for (const line of text.split(/\r?\n/).map((l) => l.trim())) {
+      if (LISTING_ROW.test(line)) {
+        listed += line.split("|").length - 1;
+        continue;
+      }
+      if (listed > 0) lines.push(`${listed} ${listed === 1 ? "code" : "codes"} listed`);
+      listed = 0;
+      if (line !== "") lines.push(line);
+    }
+    if (listed > 0) lines.push(`${listed} ${listed === 1 ? "code" : "codes"} listed`);
+    return lines;
+  }
+  function announce(lines) {
+    if (!term.options.screenReaderMode) return;
+    // One paragraph a line; the region holds this game's (some 80 at most).
+    for (const line of lines) {
+      const p = document.createElement("p");
+      p.textContent = line;
+      log.append(p);
+    }
+  }
+  // The game waits (or has ended): what it wrote since is one turn.
+  function endTurn() {
+    const lines = announcedLines(written);
+    written = "";
+    if (lines.length === 0) return;
+    turns.push(lines);
+    announce(lines);
+  }
 
   // The answer keys type as the keyboard does; pressing one does not take
   // the focus from where it is.
@@ -130,28 +271,46 @@
     page.games += 1;
     againButton.hidden = true;
     statusLine.textContent = "";
+    written = "";
+    turns = [];
+    log.replaceChildren();
     if (!touch) term.focus();
     KodrellGame({
-      kodrellRead: () => (handed.length > 0 ? handed.shift()
-        : new Promise((resolve) => { waiting = resolve; })),
+      kodrellRead: () => {
+        if (current === game) endTurn();
+        return handed.length > 0 ? handed.shift() : new Promise((resolve) => { waiting = resolve; });
+      },
       kodrellWrite: (fd, bytes) => {
-        if (current === game && page.state === "playing") slave.write(Array.from(bytes));
+        if (current !== game || page.state !== "playing") return;
+        slave.write(Array.from(bytes));
+        written += latin1.decode(bytes);
       },
       kodrellNow: frozen === null ? undefined : () => frozen,
       onExit: (status) => finish(current, status, "The game is over.", ""),
     }).catch((error) => finish(current, null, "The game could not run: " + error, "\n"));
   }
 
+  // How a game that has ended ended, in its own words: what it wrote after
+  // it last read an answer, less its closing line, whose key has been
+  // pressed (or whose input has ended); the closing line itself when it is
+  // all the game wrote (the end after ten guesses).
+  function finalReport() {
+    const last = written.trim() !== "" ? announcedLines(written) : (turns.at(-1) ?? []);
+    return (last.length > 1 ? last.slice(0, -1) : last).join(" ");
+  }
+
   // `before` ends a line the game left open (the game's own ends close theirs).
   function finish(current, status, text, before) {
     if (current !== game || page.state !== "playing") return;
+    const report = status === null ? "" : finalReport() + " ";
+    endTurn();
     // Keys no longer reach the game's line discipline; Enter starts anew.
     // A game stopped while it waits for a line never gets one.
     current.master.dispose();
     current.slave.write(before + "\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
     page.state = "over";
     page.status = status;
-    statusLine.textContent = text + " Press Enter or the button to play again.";
+    statusLine.textContent = report + text + " Press Enter or the button to play again.";
     againButton.hidden = false;
   }
 
@@ -159,5 +318,7 @@
     if (page.state === "over" && /[\r\n]/.test(data)) start();
   });
   againButton.addEventListener("click", start);
+  const asked = params.get("reader");
+  setReader(asked === "1" || (asked !== "0" && remembered()));
   start();
 })();

@@ -1,12 +1,14 @@
 // Whole games of Kodrell on its one-file page in headless Chromium (Debian's,
 // driven by playwright-core): the page copied alone into an empty folder,
 // opened from disk and from Python's plain static server. The scenarios
-// (scenarios.mjs) are the ones every engine runs; the phone, screen reader
-// mode and a desktop's keys are Chromium's alone here.
+// (scenarios.mjs) are the ones every engine runs; so is axe-core, and the
+// keyboard and zoom (access.mjs) Firefox's too; the accessibility tree,
+// forced colours, the phone and a desktop's keys are Chromium's alone here.
 // Environment: see site.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./chromium.mjs";
+import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
 import { ENGINE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
 import { servedCopies } from "./site.mjs";
 
@@ -30,6 +32,13 @@ describe("the page plays the game in Chromium", () => {
   }
 });
 
+describe("playing without sight or mouse in Chromium", () => {
+  for (const [name, scenario] of Object.entries({ ...ACCESS_SCENARIOS, ...KEYBOARD_SCENARIOS,
+    ...CHROMIUM_ACCESS_SCENARIOS })) {
+    test(name, () => scenario(browser, site.urls, secrets));
+  }
+});
+
 describe("Chromium only", () => {
   test("a phone: a whole game won by tapping the page's keys", () =>
     phoneGame(browser, site.urls.file, secrets[1]));
@@ -41,15 +50,6 @@ describe("Chromium only", () => {
     await page.close();
   });
 
-  test("screen reader mode gives assistive technology the game's text", async () => {
-    const page = await browser.open(`${site.urls.file}?reader=1`);
-    await nextQuestion(page, 1);
-    // The tree follows the screen after a short debounce.
-    await page.raw.waitForFunction(() => /guess out of 4536 feasible solution is: \d{4}/.test(
-      document.querySelector(".xterm-accessibility-tree")?.textContent ?? ""), null, { timeout: 5000 });
-    assert.ok(await page.raw.locator("#reader").isChecked());
-    await page.close();
-  });
 });
 
 test("no page wrote a console error, threw, or asked for anything but itself", () => {

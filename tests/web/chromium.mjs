@@ -9,7 +9,8 @@ import path from "node:path";
 import { NPM_DIR, env } from "./site.mjs";
 
 const { chromium } = createRequire(path.join(NPM_DIR, "package.json"))("playwright-core");
-const KEYS = { "Enter": "Enter", "Backspace": "Backspace", "Ctrl-D": "Control+d", "Ctrl-C": "Control+c" };
+const KEYS = { "Enter": "Enter", "Backspace": "Backspace", "Ctrl-D": "Control+d", "Ctrl-C": "Control+c",
+  "Tab": "Tab", "Shift-Tab": "Shift+Tab", "Escape": "Escape", "Space": "Space" };
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 export async function launch() {
@@ -18,6 +19,8 @@ export async function launch() {
   return {
     problems,
     raw: browser,
+    // Colour schemes a page can be switched to (by emulation).
+    schemes: ["light", "dark"],
     close: () => browser.close(),
     async open(url, { phone = false } = {}) {
       const context = await browser.newContext(phone ? PHONE : {});
@@ -38,6 +41,9 @@ export async function launch() {
         press: (key) => page.keyboard.press(KEYS[key]),
         tap: (name) => page.getByRole("button", { name, exact: true }).tap(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        reload: () => page.reload(),
+        resize: (width, height) => page.setViewportSize({ width, height }),
+        scheme: (colorScheme) => page.emulateMedia({ colorScheme }),
         close: () => context.close(),
       };
     },

@@ -15,6 +15,7 @@
 //
 // Environment: KODRELL_FIREFOX (default /usr/bin/firefox-esr),
 // KODRELL_WEBKIT_DRIVER (default WebKitWebDriver), KODRELL_XVFB (default Xvfb).
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -142,7 +143,9 @@ function removeScratch(dir) {
   scratch.delete(dir);
 }
 
-async function launchFirefox() {
+// Colour schemes are the browser's from its start (neither driver emulates
+// one): a browser launched with {scheme: "dark"} shows its pages dark.
+async function launchFirefox({ scheme = "light" } = {}) {
   const puppeteer = npm("puppeteer-core");
   const profile = makeScratch();
   const problems = [];
@@ -155,6 +158,8 @@ async function launchFirefox() {
       headless: true,
       userDataDir: profile,
       timeout: STARTUP_MS,
+      // What prefers-color-scheme says: 0 dark, 1 light.
+      extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1 },
     });
   } catch (error) {
     removeScratch(profile);
@@ -167,6 +172,7 @@ async function launchFirefox() {
     name: `Firefox ${await browser.version()}`,
     problems,
     raw: browser,
+    schemes: [scheme],
     async close() {
       try {
         await browser.close();
@@ -192,7 +198,8 @@ async function launchFirefox() {
       });
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
-        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"] };
+        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
+        "Tab": ["Tab"], "Shift-Tab": ["Shift", "Tab"], "Escape": ["Escape"], "Space": [" "] };
       return {
         raw: page,
         type: (text) => page.keyboard.type(text),
@@ -204,6 +211,9 @@ async function launchFirefox() {
           await page.keyboard.up(first);
         },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
+        reload: () => page.reload(),
+        resize: (width, height) => page.setViewport({ width, height }),
+        scheme: (wanted) => assert.equal(wanted, scheme, "Firefox's scheme is set at its start"),
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);
@@ -267,7 +277,7 @@ async function startXvfb() {
   return { display, pgid: xvfb.pid };
 }
 
-async function launchWebKit() {
+async function launchWebKit({ scheme = "light" } = {}) {
   const { Builder, Key } = npm("selenium-webdriver");
   const pgids = [];
   const endAll = async () => {
@@ -288,7 +298,11 @@ async function launchWebKit() {
     // the driver's or the browser's, not a start-up still under way.
     try {
       driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({ browserName: "MiniBrowser" }).build();
+        // axe-core's run (access.mjs) may take more than the 30 s a
+        // script is given by default on a busy machine.
+        .withCapabilities({ browserName: "MiniBrowser", timeouts: { script: 120000 },
+          "webkitgtk:browserOptions":
+          { args: ["--automation", ...(scheme === "dark" ? ["--dark-mode"] : [])] } }).build();
     } catch (error) {
       throw new Error(`no WebKitWebDriver session: ${error.message}\n${log}`);
     }
@@ -304,6 +318,7 @@ async function launchWebKit() {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,
     problems,
     raw: driver,
+    schemes: [scheme],
     async close() {
       try {
         await driver.quit();
@@ -323,6 +338,7 @@ async function launchWebKit() {
           ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
+        scheme: (wanted) => assert.equal(wanted, scheme, "WebKit's scheme is set at its start"),
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {
             problems.push(`resource: ${url}`);
@@ -336,8 +352,9 @@ async function launchWebKit() {
 
 export const ENGINES = { firefox: launchFirefox, webkit: launchWebKit };
 
-export function launch(engine) {
+// launch(engine, {scheme}): scheme "light" (the default) or "dark".
+export function launch(engine, options) {
   const start = ENGINES[engine];
   if (!start) throw new Error(`no engine ${engine}; one of ${Object.keys(ENGINES).join(", ")}`);
-  return start();
+  return start(options);
 }

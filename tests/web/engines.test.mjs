@@ -1,11 +1,13 @@
 // The scenarios every engine runs (scenarios.mjs), in the engine that
 // KODRELL_ENGINE names: firefox or webkit (engines.mjs). The page is copied
 // alone into an empty folder and opened from disk and from Python's plain
-// static server, as in Chromium's test (browser.test.mjs).
+// static server, as in Chromium's test (browser.test.mjs). axe-core runs in
+// both (access.mjs), the keyboard and zoom scenarios in Firefox.
 // Environment: see site.mjs and engines.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { descendants, launch, stillRunning } from "./engines.mjs";
+import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS, axeThroughout } from "./access.mjs";
 import { ENGINE_SCENARIOS, secretsFor } from "./scenarios.mjs";
 import { env, servedCopies } from "./site.mjs";
 
@@ -36,6 +38,24 @@ describe(`the page plays the game in ${engine}`, () => {
   for (const [name, scenario] of Object.entries(ENGINE_SCENARIOS)) {
     test(name, () => scenario(browser, site.urls, secrets));
   }
+});
+
+describe(`playing without sight or mouse in ${engine}`, () => {
+  const scenarios = { ...ACCESS_SCENARIOS, ...(engine === "firefox" ? KEYBOARD_SCENARIOS : {}) };
+  for (const [name, scenario] of Object.entries(scenarios)) {
+    test(name, () => scenario(browser, site.urls, secrets));
+  }
+  // Neither driver switches a page's colour scheme: the dark one is a
+  // second browser's, started dark, for axe-core alone.
+  test("axe-core finds no violation in the dark colour scheme either", async () => {
+    const dark = await launch(engine, { scheme: "dark" });
+    try {
+      await axeThroughout(dark, site.urls.file);
+      assert.deepEqual(dark.problems, []);
+    } finally {
+      await dark.close();
+    }
+  });
 });
 
 test("no page asked for anything but itself, wrote a console error or threw", () => {

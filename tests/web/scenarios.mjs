@@ -11,33 +11,51 @@
 //   page.evaluate(fn, arg)               fn(arg) in the page (fn must not close
 //                                        over anything), its result
 //   page.close()
+// and, for the accessibility scenarios (access.mjs):
+//   browser.schemes                      the colour schemes a page can show
+//   page.scheme(name)                    shows "light" or "dark" (one of those)
+//   page.press(key)                      also "Tab", "Shift-Tab", "Escape", "Space"
+//   page.reload(), page.resize(w, h)     where the engine's driver has them
+//                                        (Chromium's and Firefox's)
 // The screen is read from the terminal's buffer, as a person sees it:
 // typed answers echoed after the prompt, lines without trailing blanks, and
 // only once the DOM's rows show what the buffer holds (they follow it a few
 // tens of milliseconds later).
 import assert from "node:assert/strict";
-import { chooseSeed, modelGame } from "./site.mjs";
+import { chooseSeed, gameFacts, modelGame } from "./site.mjs";
 
-export const RULES_FIRST_LINE = "Welcome to the Kodrell solver. I solve your code in";
-export const PROMPT = "Make a feedback:";
-export const CLOSING = "Press [Enter] to exit";
-export const TEN_TURN_CLOSING = "Press [enter] to exit game...";
+// The game's texts and codes, from the toolkit.
+const FACTS = gameFacts();
+export const { codes: CODES, texts: TEXTS } = FACTS;
+// A template of TEXTS (%d a number, %s a code) filled in with `values`.
+export function fill(template, ...values) {
+  let i = 0;
+  return template.replace(/%[ds]/g, () => String(values[i++]));
+}
+// A template of TEXTS as a regular expression, the line end left out: each
+// %d and %s the pattern given in `values` for it, else a group of digits (%d)
+// or a code (%s).
+export function pattern(template, flags = "", values = []) {
+  let i = 0;
+  const parts = template.trimEnd().split(/(%[ds])/).map((part) => {
+    if (part !== "%d" && part !== "%s") return part.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+    return values[i++] ?? (part === "%d" ? "(\\d+)" : "(\\d{4})");
+  });
+  return new RegExp(parts.join(""), flags);
+}
+// Texts as the screen shows them: one line, without its blanks at the ends.
+export const RULES_FIRST_LINE = TEXTS.rules.split("\n")[0];
+export const PROMPT = TEXTS.prompt.trim();
+export const CLOSING = TEXTS.closing.trim();
+export const TEN_TURN_CLOSING = TEXTS.ten_turn_closing.trim();
+// The page's own line under a finished game (page.js).
 export const OVER = "The game is over. Press Enter to play again.";
 
-export const CODES = [];
-for (let n = 1000; n < 10000; n++) {
-  if (new Set(String(n)).size === 4) CODES.push(String(n));
-}
-
-// The true answer to `guess` when the code is `secret`, pluses first.
-export function score(secret, guess) {
-  let inPlace = 0;
-  let shared = 0;
-  for (let i = 0; i < 4; i++) {
-    if (secret[i] === guess[i]) inPlace++;
-    if (secret.includes(guess[i])) shared++;
-  }
-  return "+".repeat(inPlace) + "-".repeat(shared - inPlace);
+// The true answers for `secret`: answersFor(secret)[guess], pluses first.
+const honest = new Map();
+export function answersFor(secret) {
+  if (!honest.has(secret)) honest.set(secret, gameFacts([secret]).honest[secret]);
+  return honest.get(secret);
 }
 
 export function withQuery(url, query) {
@@ -120,16 +138,26 @@ export function nextQuestion(page, n) {
 // Answers every guess shown truthfully for `secret`, typed by `type` (which
 // may make and correct typing errors) and sent by `enter`. Returns the
 // screen with the closing text at its end.
+// Starts at prompt `first`.
 export async function playHonestly(page, secret, type = (answer) => page.type(answer),
-  enter = () => page.press("Enter")) {
-  for (let n = 1; ; n++) {
+  enter = () => page.press("Enter"), first = 1) {
+  for (let n = first; ; n++) {
     const lines = await nextQuestion(page, n);
     if (lines.at(-1) === CLOSING) return lines;
     assert.ok(n <= 10, "more than ten prompts");
-    const guesses = lines.join("\n").match(/guess out of \d+ feasible solution is: \d{4}/g);
-    await type(score(secret, guesses.at(-1).slice(-4)));
+    await type(answersFor(secret)[lastGuess(lines)]);
     await enter();
   }
+}
+
+// The code of the last guess in `lines` (a screen, or what was announced).
+export function lastGuess(lines) {
+  return lines.join("\n").match(pattern(TEXTS.guess, "g")).at(-1).slice(-4);
+}
+
+// The game's win report for `secret`, in any number of guesses.
+export function wonBy(secret) {
+  return new RegExp(`^${pattern(TEXTS.win, "", [secret]).source}$`);
 }
 
 // A transcript (the model's "screen") as the screen lines it makes.
@@ -156,7 +184,7 @@ export function gameLines(lines) {
   return game;
 }
 
-function assertScreen(got, want) {
+export function assertScreen(got, want) {
   const problem = firstDifference(got, want);
   assert.equal(problem, null, problem);
 }
@@ -191,7 +219,7 @@ export async function correctedGame(browser, url) {
   };
   await playHonestly(page, "5012", typing);
   assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
-  assert.match(game.stdout, /I found your code 5012 in \d+ guesses/);
+  assert.match(game.stdout, pattern(TEXTS.win, "", ["5012"]));
   await page.close();
 }
 
@@ -206,9 +234,7 @@ export async function honestGames(browser, url, secrets) {
         (lines, s) => s.state === "playing" && lines[0] === RULES_FIRST_LINE);
     }
     const lines = await playHonestly(page, secret);
-    assert.match(lines.at(-3),
-      new RegExp(`^Computer: I found your code ${secret} in \\d+ guesses\\. Can you beat me\\?$`),
-      `secret ${secret}`);
+    assert.match(lines.at(-3), wonBy(secret), `secret ${secret}`);
     await endWithEnter(page);
   }
   assert.equal((await state(page)).games, secrets.length);
@@ -241,7 +267,7 @@ export async function ctrlDAfterPartOfLine(browser, url) {
   await page.type("++");
   await page.press("Enter");
   const lines = await closingShown(page);
-  assert.ok(lines.includes(`Computer: I found your code ${guess} in 1 guesses. Can you beat me?`),
+  assert.ok(lines.includes(fill(TEXTS.win, guess, 1).trimEnd()),
     lines.slice(-4).join("\n"));
   await endWithEnter(page);
   await page.close();
@@ -320,7 +346,7 @@ export async function phoneGame(browser, url, secret) {
     for (const sign of answer) await page.tap(sign);
   };
   const lines = await playHonestly(page, secret, tapAnswer, () => page.tap("Enter"));
-  assert.match(lines.at(-3), new RegExp(`^Computer: I found your code ${secret} in \\d+ guesses`));
+  assert.match(lines.at(-3), wonBy(secret));
   await endWithEnter(page, CLOSING, () => page.tap("Enter"));
   const after = await layout();
   assert.equal(after.typing, false, "a text field took the focus: the phone's keyboard would show");
@@ -335,8 +361,9 @@ export async function phoneGame(browser, url, secret) {
 const CLOCK = 1700000000;
 
 function longListingGame() {
-  const first = modelGame(CLOCK, ["--input=\\n"]).stdout.match(/is: (\d{4})\n/)[1];
-  const secret = CODES.find((code) => score(code, first) === "-");
+  const first = modelGame(CLOCK, ["--input=\\n"]).stdout.match(pattern(TEXTS.guess))[3];
+  const answers = answersFor(first);
+  const secret = CODES.find((code) => answers[code] === "-");
   return modelGame(CLOCK, ["--secret", secret]);
 }
 
@@ -384,7 +411,7 @@ export async function longPaste(browser, url, size) {
   const limit = await page.evaluate(() => window.kodrell.lineLimit, null);
   const long = "+-".repeat(size / 2);
   const model = modelGame(CLOCK, ["--input-file=-"], long.slice(0, limit) + "\n" + game.input);
-  assert.ok(model.stdout.includes(`${PROMPT} Please Enter a valid feedback\n${PROMPT} `));
+  assert.ok(model.stdout.includes(TEXTS.prompt + TEXTS.rejection + TEXTS.prompt));
   await paste(page, long);
   await page.press("Enter");
   for (const [n, answer] of game.lines.slice(0, -1).entries()) {
@@ -409,7 +436,7 @@ export async function typedDuringListing(browser, url) {
   assert.ok(rest.length > 0, "a game of three turns or more");
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   await nextQuestion(page, 1);
-  await page.evaluate(([prompt, keys]) => {
+  await page.evaluate(([prompt, keys, listing]) => {
     const term = window.kodrell.term;
     const write = term.write;
     const prompts = () => {
@@ -422,7 +449,7 @@ export async function typedDuringListing(browser, url) {
     };
     term.write = (data, drawn) => {
       const text = typeof data === "string" ? data : new TextDecoder().decode(data);
-      if (!text.includes("Here is a list of possible solutions")) return write.call(term, data, drawn);
+      if (!text.includes(listing)) return write.call(term, data, drawn);
       term.write = write;
       return write.call(term, data, () => {
         window.kodrellTypedAhead = { prompts: prompts() };
@@ -430,7 +457,7 @@ export async function typedDuringListing(browser, url) {
         if (drawn) drawn();
       });
     };
-  }, [PROMPT, second + "\r"]);
+  }, [PROMPT, second + "\r", TEXTS.listing.trim()]);
   await page.type(first);
   await page.press("Enter");
   await promptsShown(page, 3);

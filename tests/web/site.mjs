@@ -1,12 +1,13 @@
 // The node side of the page tests, whatever the browser: where the page is,
 // a lone copy of it in an empty folder, a plain static server for that
-// folder, and the Python toolkit's model and seed rule.
+// folder, and the Python toolkit's model, seed rule, texts and scoring.
 //
 // Environment (tests/web/CMakeLists.txt and the Makefile set it):
-// KODRELL_WEB_PAGE (the built one-file page), KODRELL_WEB_NPM (the directory
-// with node_modules), KODRELL_PYTHON (default python3, with the source tree
-// on PYTHONPATH), KODRELL_WEB_TEN_TURNS (the test page whose game starts at
-// its tenth turn; only the tests need it).
+// KODRELL_WEB_PAGE (the built one-file page), KODRELL_WEB_TEST_NPM (the
+// directory with the tests' node_modules: the drivers and axe-core),
+// KODRELL_PYTHON (default python3, with the source tree on PYTHONPATH),
+// KODRELL_WEB_TEN_TURNS (the test page whose game starts at its tenth turn;
+// only the tests need it).
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -20,7 +21,7 @@ export function env(name, fallback) {
   return value;
 }
 export const PAGE = env("KODRELL_WEB_PAGE");
-export const NPM_DIR = env("KODRELL_WEB_NPM");
+export const NPM_DIR = env("KODRELL_WEB_TEST_NPM");
 const PYTHON = env("KODRELL_PYTHON", "python3");
 
 // The page copied alone into a fresh empty folder (with `extra` pages beside
@@ -92,4 +93,23 @@ export function chooseSeed(name) {
     name, ...replay], { encoding: "utf8" });
   process.stdout.write(out);
   return Number(out.match(/seed: (\d+)/)[1]);
+}
+
+// The game's texts, codes and answers (kodrell_toolkit.facts): {codes,
+// answers, texts, honest}, where honest[secret][guess] is the true answer
+// for each of `secrets`.
+export function gameFacts(secrets = []) {
+  const out = execFileSync(PYTHON, ["-m", "kodrell_toolkit.facts",
+    ...secrets.flatMap((secret) => ["--secret", secret])], { maxBuffer: 64 << 20 });
+  return JSON.parse(out);
+}
+
+// A game in which the third guess names the one code left, under
+// emscripten's generator (kodrell_toolkit.model.single_code_left_game):
+// {clock, second, target, answer}.
+export function singleCodeLeftGame() {
+  const out = execFileSync(PYTHON, ["-c", "import json; from kodrell_toolkit import generators, model; " +
+    "print(json.dumps(dict(zip(('clock', 'second', 'target', 'answer'), " +
+    "model.single_code_left_game(draw_for=generators.emscripten)))))"], { encoding: "utf8" });
+  return JSON.parse(out);
 }

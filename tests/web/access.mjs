@@ -1,0 +1,350 @@
+// Playing without sight or mouse, whatever the browser (the drivers of
+// scenarios.mjs): axe-core's WCAG 2.2 A and AA rules through a game, a game
+// with the keyboard alone, a game played from what assistive technology is
+// given, every end of a game as it is announced, and the prompt kept in view
+// at 200% zoom and 320 px. What must be heard or seen is the toolkit's text
+// and the model's game (scenarios.mjs, site.mjs).
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import path from "node:path";
+import {
+  CLOSING, PROMPT, TEN_TURN_CLOSING, TEXTS, answersFor, asScreen, assertScreen,
+  closingShown, endWithEnter, fill, gameLines, gameOver, lastGuess, nextQuestion, pattern,
+  playHonestly, waitFor, withQuery,
+} from "./scenarios.mjs";
+import { NPM_DIR, modelGame, singleCodeLeftGame } from "./site.mjs";
+
+// The page's status line after a game's own report (page.js).
+export const AGAIN = "The game is over. Press Enter or the button to play again.";
+// A replayed game of several listings: the secret 5012 at this second.
+const CLOCK = 1700000000;
+const REPLAYED = "5012";
+
+// axe-core's rules of WCAG 2.0, 2.1 and 2.2, levels A and AA.
+const AXE_OPTIONS = {
+  runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"] },
+  resultTypes: ["violations"],
+};
+const AXE_SOURCE = createRequire(path.join(NPM_DIR, "package.json"))("axe-core").source;
+
+// axe-core's violations on the page, as {id, targets}. Its script is put
+// into the page once, through the driver, in every engine alike: its
+// playwright and puppeteer packages put it in again for every run, which
+// took four times as long, and its WebDriver package needs a second window.
+async function axe(page) {
+  if (!await page.evaluate(() => typeof window.axe === "object", null)) {
+    await page.evaluate(AXE_SOURCE);
+  }
+  return page.evaluate((options) => window.axe.run(document, options).then((result) =>
+    result.violations.map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(" ")) }))),
+  AXE_OPTIONS);
+}
+
+// Screen reader mode on or off, as the player's box is ticked (a click
+// event, as a Space on it gives, without moving the focus).
+function setReader(page, on) {
+  return page.evaluate((wanted) => {
+    const box = document.getElementById("reader");
+    if (box.checked !== wanted) box.click();
+  }, on);
+}
+
+// The page remembers screen reader mode: what a scenario turned on must not
+// reach the next page of the same browser.
+function forgetReader(page) {
+  return page.evaluate(() => window.localStorage.clear(), null);
+}
+
+const focused = (page) => page.evaluate(() =>
+  document.activeElement?.id || document.activeElement?.className || "", null);
+const TERMINAL_INPUT = /xterm-helper-textarea/;
+
+// axe-core on the page at `stage`, with screen reader mode off and on, in
+// every colour scheme the browser shows: the violations found, as lines.
+async function axeViolations(browser, page, stage) {
+  const found = [];
+  for (const reader of [false, true]) {
+    await setReader(page, reader);
+    for (const scheme of browser.schemes) {
+      await page.scheme(scheme);
+      for (const v of await axe(page)) {
+        found.push(`${stage}, ${scheme}, screen reader mode ${reader ? "on" : "off"}: ${v.id} ` +
+          `(${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
+      }
+    }
+  }
+  await page.scheme(browser.schemes[0]);
+  return found;
+}
+
+// No violation of WCAG 2.2 A and AA rules at the start, after the first
+// guess and at the end of a game: the replayed game's first guess answered
+// truthfully, then a lie, the shortest way to an end after a listing.
+export async function axeThroughout(browser, url) {
+  const secret = REPLAYED;
+  const page = await browser.open(withQuery(url, `reader=0&t=${CLOCK}`));
+  try {
+    const found = [];
+    const first = await nextQuestion(page, 1);
+    found.push(...await axeViolations(browser, page, "start"));
+    await page.type(answersFor(secret)[lastGuess(first)]);
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    found.push(...await axeViolations(browser, page, "after the first guess"));
+    await setReader(page, false);
+    await page.type("-+");
+    await page.press("Enter");
+    await closingShown(page);
+    await endWithEnter(page);
+    found.push(...await axeViolations(browser, page, "end"));
+    assert.deepEqual(found, []);
+  } finally {
+    await forgetReader(page);
+    await page.close();
+  }
+}
+
+// From the loaded page: Tab to the screen reader box, Space turns the mode
+// on, Shift+Tab back; Escape leaves the terminal for the box too. None of
+// these reaches the game: the whole honest game then played shows the
+// model's screen. The terminal shows a focus ring, and the mode is still
+// on after a reload.
+export async function keyboardGame(browser, url, secret) {
+  const game = modelGame(CLOCK, ["--secret", secret]);
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
+  try {
+    await nextQuestion(page, 1);
+    assert.match(await focused(page), TERMINAL_INPUT, "the terminal has the keys at the start");
+    await page.press("Tab");
+    assert.equal(await focused(page), "reader");
+    await page.press("Space");
+    assert.equal(await page.evaluate(() => window.kodrell.term.options.screenReaderMode, null), true);
+    await page.press("Shift-Tab");
+    assert.match(await focused(page), TERMINAL_INPUT);
+    await page.press("Escape");
+    assert.equal(await focused(page), "reader");
+    await page.press("Shift-Tab");
+    assert.match(await focused(page), TERMINAL_INPUT);
+    const ring = await page.evaluate(() => {
+      const style = window.getComputedStyle(document.getElementById("terminal"));
+      return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+    }, null);
+    assert.ok(ring.style !== "none" && ring.width >= 2, `focus ring ${JSON.stringify(ring)}`);
+    await playHonestly(page, secret);
+    assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+    await page.reload();
+    await nextQuestion(page, 1);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("reader").checked,
+      window.kodrell.term.options.screenReaderMode], null), [true, true], "the mode was forgotten");
+  } finally {
+    await forgetReader(page);
+    await page.close();
+  }
+}
+
+// What assistive technology is given, from playwright's ARIA snapshot of the
+// element of that role: its paragraphs, or its text.
+async function heard(page, role) {
+  const snapshot = await page.raw.getByRole(role).ariaSnapshot();
+  const value = (text) => (text.startsWith("\"") ? JSON.parse(text) : text);
+  if (role === "status") return value(snapshot.match(/^- status(?:: (.*))?$/m)?.[1] ?? "");
+  return [...snapshot.matchAll(/^\s+- paragraph: (.*)$/gm)].map((m) => value(m[1]));
+}
+
+// Waits until the live log holds `ready(lines)`; returns its lines.
+async function heardWhen(page, what, ready, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const lines = await heard(page, "log");
+    if (ready(lines)) return lines;
+    if (Date.now() > end) assert.fail(`not heard: ${what}; the log ends:\n${lines.slice(-6).join("\n")}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// A whole honest game played from the accessibility tree alone (Chromium's,
+// through playwright's ARIA snapshot): each turn's guess is read from the
+// live log, which must have said, turn by turn, what the model's game
+// writes: the rules and the first guess; then the count, the listing by its
+// size alone, the guess; the prompt each time; at the end the game's report
+// and its closing line, and the status line the report and how to play again.
+export async function screenReaderGame(browser, url, secret) {
+  const model = modelGame(CLOCK, ["--secret", secret]).stdout;
+  const turns = [...model.matchAll(pattern(TEXTS.guess, "g"))];
+  assert.ok(turns.length >= 3, "a game with listings");
+  const line = (text) => text.trim();
+  const page = await browser.open(withQuery(url, `reader=1&t=${CLOCK}`));
+  try {
+    let before = 0;
+    for (const [, n, count, code] of turns) {
+      const expected = n === "1"
+        ? [...TEXTS.rules.split("\n").filter((l) => l !== ""), line(fill(TEXTS.guess, n, count, code))]
+        : [line(fill(TEXTS.count, count)), line(TEXTS.listing), `${count} codes listed`,
+          line(fill(TEXTS.guess, n, count, code))];
+      expected.push(PROMPT);
+      const lines = await heardWhen(page, `turn ${n}`, (l) => l.length >= before + expected.length);
+      assert.deepEqual(lines.slice(before), expected, `what was announced in turn ${n}`);
+      before = lines.length;
+      await page.type(answersFor(secret)[lastGuess(lines)]);
+      await page.press("Enter");
+    }
+    // What the game wrote after the last prompt, before its closing line.
+    const report = line(model.slice(model.lastIndexOf(TEXTS.prompt) + TEXTS.prompt.length,
+      -TEXTS.closing.length));
+    assert.match(report, pattern(TEXTS.win, "", [secret]));
+    const end = await heardWhen(page, "the end", (l) => l.length >= before + 2);
+    assert.deepEqual(end.slice(before), [report, CLOSING]);
+    await page.press("Enter");
+    await gameOver(page);
+    assert.equal(await heard(page, "status"), `${report} ${AGAIN}`);
+  } finally {
+    await page.close();
+  }
+}
+
+// Every other end of a game, as announced in screen reader mode: the
+// game's last words before its closing line in the log, and those words
+// with how to play again on the status line. Three ends on one page (Enter
+// plays again; the clock stays frozen at a second where the third guess
+// names the one code left), the end after ten guesses on the ten-turn page.
+export async function endsAnnounced(browser, urls) {
+  const one = singleCodeLeftGame();
+  const ends = [
+    ["the one code left", ["----", one.answer], fill(TEXTS.win, one.target, 3)],
+    ["no code left", ["----", "+"], TEXTS.no_candidate],
+    ["a lie", ["-+"], TEXTS.liar],
+  ];
+  const page = await browser.open(withQuery(urls.file, `reader=1&t=${one.clock}`));
+  try {
+    for (const [round, [name, answers, report]] of ends.entries()) {
+      const model = modelGame(one.clock, [`--input=${answers.join("\\n")}\\n\\n`]).stdout;
+      assert.ok(model.endsWith(report + TEXTS.closing), `${name}: the model's game ends so`);
+      if (round > 0) await page.press("Enter");
+      for (const [n, answer] of answers.entries()) {
+        await waitFor(page, `prompt ${n + 1} of ${name}`, (lines, s) => s.state === "playing" &&
+          s.games === round + 1 && lines.at(-1) === PROMPT &&
+          lines.filter((l) => l.startsWith(PROMPT)).length === n + 1);
+        await page.type(answer);
+        await page.press("Enter");
+      }
+      await closingShown(page);
+      const said = await heardWhen(page, name, (l) => l.at(-1) === CLOSING);
+      assert.deepEqual(said.slice(-2), [report.trim(), CLOSING], name);
+      await page.press("Enter");
+      await gameOver(page);
+      assert.equal(await heard(page, "status"), `${report.trim()} ${AGAIN}`, name);
+    }
+  } finally {
+    await page.close();
+  }
+  const ten = await browser.open(withQuery(urls.tenTurns, `reader=1&t=${CLOCK}`));
+  try {
+    await nextQuestion(ten, 1);
+    await ten.type("--");
+    await ten.press("Enter");
+    await closingShown(ten, TEN_TURN_CLOSING);
+    assert.equal((await heardWhen(ten, "the tenth guess's end",
+      (l) => l.at(-1) === TEN_TURN_CLOSING)).at(-1), TEN_TURN_CLOSING);
+    await ten.press("Enter");
+    await gameOver(ten);
+    assert.equal(await heard(ten, "status"), `${TEN_TURN_CLOSING} ${AGAIN}`);
+  } finally {
+    await ten.close();
+  }
+}
+
+// Waits until the cursor's row (the prompt's, where the answer is typed)
+// is inside the window, and nothing scrolls sideways.
+async function promptInView(page, when) {
+  const end = Date.now() + 15000;
+  for (;;) {
+    const seen = await page.evaluate(() => {
+      const rows = document.querySelectorAll(".xterm-rows > div");
+      const { top, bottom } = rows[window.kodrell.term.buffer.active.cursorY].getBoundingClientRect();
+      return { top, bottom, height: window.innerHeight, wide: document.documentElement.scrollWidth,
+        width: window.innerWidth };
+    }, null);
+    if (seen.top >= 0 && seen.bottom <= seen.height && seen.wide <= seen.width) return;
+    if (Date.now() > end) assert.fail(`${when}: ${JSON.stringify(seen)}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// At 200% zoom of a 1280 x 800 screen (640 x 400 CSS pixels), then at 320
+// CSS pixels wide (1280 x 1024 at 400%): the prompt's row is in view after
+// each guess and while an answer is typed, and nothing scrolls sideways.
+export async function zoomedGame(browser, url, secret) {
+  const page = await browser.open(url);
+  try {
+    await page.resize(640, 400);
+    let n = 0;
+    await playHonestly(page, secret, async (answer) => {
+      n += 1;
+      if (n === 3) await page.resize(320, 256);
+      await promptInView(page, `guess ${n}`);
+      await page.type(answer);
+      await promptInView(page, `typing answer ${n}`);
+    });
+    assert.ok(n >= 3, "a game of three guesses or more, the last at 320 px");
+    await endWithEnter(page);
+  } finally {
+    await page.close();
+  }
+}
+
+// In forced colours (Chromium's emulation), on a touch screen: the
+// terminal's frame, the focus ring and the answer keys' edges are drawn.
+export async function forcedColours(browser, url) {
+  const page = await browser.open(url, { phone: true });
+  try {
+    await page.raw.emulateMedia({ forcedColors: "active" });
+    await nextQuestion(page, 1);
+    await page.evaluate(() => window.kodrell.term.focus(), null);
+    const drawn = await page.evaluate(() => {
+      const edge = (element, side) => {
+        const style = window.getComputedStyle(element);
+        return { style: style[`${side}Style`], width: parseFloat(style[`${side}Width`]) };
+      };
+      return {
+        forced: window.matchMedia("(forced-colors: active)").matches,
+        frame: edge(document.getElementById("terminal"), "borderTop"),
+        ring: edge(document.getElementById("terminal"), "outline"),
+        keys: Array.from(document.querySelectorAll("#keys button"), (key) => edge(key, "borderTop")),
+      };
+    }, null);
+    assert.ok(drawn.forced, "forced colours are on");
+    for (const [what, edge] of [["frame", drawn.frame], ["focus ring", drawn.ring],
+      ...drawn.keys.map((key, i) => [`key ${i + 1}`, key])]) {
+      assert.ok(edge.style !== "none" && edge.style !== "hidden" && edge.width >= 1,
+        `${what}: ${JSON.stringify(edge)}`);
+    }
+    assert.equal(drawn.keys.length, 4);
+  } finally {
+    await page.close();
+  }
+}
+
+// Every engine: axe-core through a game.
+export const ACCESS_SCENARIOS = {
+  "axe-core finds no WCAG 2.2 A or AA violation at the start, after a guess and at the end":
+    (browser, urls) => axeThroughout(browser, urls.file),
+};
+
+// Engines whose driver reloads a page and sizes its window (Chromium's and
+// Firefox's).
+export const KEYBOARD_SCENARIOS = {
+  "a whole game with the keyboard alone; Tab, Shift+Tab and Escape never reach it":
+    (browser, urls, secrets) => keyboardGame(browser, urls.file, secrets[1]),
+  "at 200% zoom and at 320 px the prompt stays in view, nothing scrolls sideways":
+    (browser, urls) => zoomedGame(browser, withQuery(urls.file, `t=${CLOCK}`), REPLAYED),
+};
+
+// Chromium: its accessibility tree, and forced colours.
+export const CHROMIUM_ACCESS_SCENARIOS = {
+  "a whole game played from the accessibility tree, each turn announced once":
+    (browser, urls) => screenReaderGame(browser, urls.file, REPLAYED),
+  "every end of a game is announced with how to play again":
+    (browser, urls) => endsAnnounced(browser, urls),
+  "forced colours draw the terminal's frame, the focus ring and the keys":
+    (browser, urls) => forcedColours(browser, urls.file),
+};
