@@ -9,7 +9,7 @@ command last printed:
     <!-- end figures -->
 
 `figures text:` in place of `figures:` puts the output in a ```text block.
-Each command runs once, from the repository root, with a shell; its
+Each command runs once, from the repository root, in bash with pipefail; its
 standard output replaces the block's body, followed by a line giving the
 date and the machine it was printed on. A command that fails leaves its
 block as it was and makes the run fail.
@@ -69,8 +69,9 @@ def main():
                 continue
             if command not in outputs:
                 print("figures: %s: %s" % (path.name, command), file=sys.stderr)
-                run = subprocess.run(command, shell=True, cwd=ROOT, text=True,
-                                     stdout=subprocess.PIPE)
+                # pipefail: a failing command in a pipe fails the block.
+                run = subprocess.run(["bash", "-o", "pipefail", "-c", command], cwd=ROOT,
+                                     text=True, stdout=subprocess.PIPE)
                 outputs[command] = run.stdout if run.returncode == 0 else None
                 if run.returncode != 0:
                     print("figures: failed with status %d: %s" % (run.returncode, command),
