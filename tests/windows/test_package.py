@@ -40,7 +40,7 @@ class Package(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(self.out.name, name)) as z:
             self.assertEqual(sorted(z.namelist()), ["LICENSE.txt", "README.txt", "kodrell.exe"])
             self.assertEqual(z.read("kodrell.exe"), read(os.path.join(BUILD, "kodrell.exe")))
-            texts = {"README.txt": os.path.join("tools", "windows", "README.txt"),
+            texts = {"README.txt": os.path.join("packaging", "windows", "README.txt"),
                      "LICENSE.txt": "LICENSE"}
             for name, source in texts.items():
                 with self.subTest(text=name):
