@@ -70,3 +70,18 @@ function(kodrell_build_tests)
       COMMAND ${python} ${tests}/test_hostile.py ${arg_PROGRAM})
   endif()
 endfunction()
+
+# kodrell_find_programs(MISSING PROGRAM...)
+#   Finds each PROGRAM as KODRELL_<PROGRAM> (a C identifier) and sets
+#   MISSING, in the caller, to the list of those not found.
+function(kodrell_find_programs missing_var)
+  set(missing)
+  foreach(tool IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "KODRELL_${tool}" var)
+    find_program(${var} ${tool})
+    if(NOT ${var})
+      list(APPEND missing ${tool})
+    endif()
+  endforeach()
+  set(${missing_var} ${missing} PARENT_SCOPE)
+endfunction()
