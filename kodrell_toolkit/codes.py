@@ -15,7 +15,11 @@ def is_code(text):
 
 
 def score(secret, guess):
-    """The feedback line `secret` draws from `guess`, counted directly."""
-    in_place = sum(1 for a, b in zip(secret, guess) if a == b)
-    shared = len(set(secret) & set(guess))
+    """The feedback line `secret` draws from `guess` (two codes), counted
+    directly. Spelt out position by position rather than built from sets:
+    the model sweeps every code left with it each turn, and this form takes
+    some 40% of the time."""
+    in_place = ((secret[0] == guess[0]) + (secret[1] == guess[1])
+                + (secret[2] == guess[2]) + (secret[3] == guess[3]))
+    shared = (guess[0] in secret) + (guess[1] in secret) + (guess[2] in secret) + (guess[3] in secret)
     return "+" * in_place + "-" * (shared - in_place)

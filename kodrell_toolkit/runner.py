@@ -7,6 +7,7 @@ prints without end fails within seconds instead of stalling the suite.
 """
 
 import datetime
+import functools
 import glob
 import os
 import re
@@ -19,6 +20,7 @@ from collections import namedtuple
 Result = namedtuple("Result", "stdout stderr status killed")
 
 
+@functools.lru_cache(maxsize=None)  # looked up for every game of a run
 def faketime_library():
     for pattern in ("/usr/lib/*/faketime/libfaketime.so.1",
                     "/usr/lib/faketime/libfaketime.so.1",
