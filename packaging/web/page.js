@@ -20,9 +20,10 @@
 // lines in order, a listing of codes by its size only; at the end, the status
 // line says how the game ended and how to play again.
 // window.kodrell tells how the game stands: term (the terminal), state
-// ("playing" or "over"), status (the exit status; null when the game was
-// stopped), games (how many have been started) and lineLimit (the longest
-// line the game is handed).
+// ("playing" or "over"), reading (true while the game sleeps until it is
+// handed input), status (the exit status; null when the game was stopped),
+// games (how many have been started) and lineLimit (the longest line the
+// game is handed).
 "use strict";
 
 (() => {
@@ -235,7 +236,7 @@
   }
 
   // lineLimit: the longest line the game can be handed.
-  const page = { term, state: "starting", status: null, games: 0, lineLimit: LINE_LIMIT };
+  const page = { term, state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT };
   window.kodrell = page;
   let game = null;
 
@@ -254,6 +255,7 @@
       if (waiting) {
         const wake = waiting;
         waiting = null;
+        page.reading = false;
         wake(bytes);
       } else {
         handed.push(bytes);
@@ -267,6 +269,7 @@
       }
     });
     page.state = "playing";
+    page.reading = false;
     page.status = null;
     page.games += 1;
     againButton.hidden = true;
@@ -278,7 +281,9 @@
     KodrellGame({
       kodrellRead: () => {
         if (current === game) endTurn();
-        return handed.length > 0 ? handed.shift() : new Promise((resolve) => { waiting = resolve; });
+        if (handed.length > 0) return handed.shift();
+        if (current === game) page.reading = true;
+        return new Promise((resolve) => { waiting = resolve; });
       },
       kodrellWrite: (fd, bytes) => {
         if (current !== game || page.state !== "playing") return;
@@ -307,6 +312,7 @@
     // Keys no longer reach the game's line discipline; Enter starts anew.
     // A game stopped while it waits for a line never gets one.
     current.master.dispose();
+    page.reading = false;
     current.slave.write(before + "\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
     page.state = "over";
     page.status = status;

@@ -59,18 +59,24 @@ const focused = (page) => page.evaluate(() =>
   document.activeElement?.id || document.activeElement?.className || "", null);
 const TERMINAL_INPUT = /xterm-helper-textarea/;
 
-// axe-core on the page at `stage`, with screen reader mode off and on, in
-// every colour scheme the browser shows: the violations found, as lines.
-async function axeViolations(browser, page, stage) {
+// The runs of axe-core at the stages of a game, as [screen reader mode,
+// colour scheme]: each stage with the mode off and on, in the two schemes
+// by turns, so that the six runs hold every pair of stage, mode and scheme
+// (twelve runs would hold every triple, at twice the time).
+const AXE_RUNS = [[[false, "light"], [true, "dark"]],
+  [[true, "light"], [false, "dark"]],
+  [[false, "light"], [true, "dark"]]];
+
+// axe-core on the page at the stage numbered `index`, the runs of
+// AXE_RUNS in the schemes this browser shows: the violations found, as lines.
+async function axeViolations(browser, page, index, stage) {
   const found = [];
-  for (const reader of [false, true]) {
+  for (const [reader, scheme] of AXE_RUNS[index].filter(([, s]) => browser.schemes.includes(s))) {
     await setReader(page, reader);
-    for (const scheme of browser.schemes) {
-      await page.scheme(scheme);
-      for (const v of await axe(page)) {
-        found.push(`${stage}, ${scheme}, screen reader mode ${reader ? "on" : "off"}: ${v.id} ` +
-          `(${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
-      }
+    await page.scheme(scheme);
+    for (const v of await axe(page)) {
+      found.push(`${stage}, ${scheme}, screen reader mode ${reader ? "on" : "off"}: ${v.id} ` +
+        `(${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
     }
   }
   await page.scheme(browser.schemes[0]);
@@ -86,17 +92,17 @@ export async function axeThroughout(browser, url) {
   try {
     const found = [];
     const first = await nextQuestion(page, 1);
-    found.push(...await axeViolations(browser, page, "start"));
+    found.push(...await axeViolations(browser, page, 0, "start"));
     await page.type(answersFor(secret)[lastGuess(first)]);
     await page.press("Enter");
     await nextQuestion(page, 2);
-    found.push(...await axeViolations(browser, page, "after the first guess"));
+    found.push(...await axeViolations(browser, page, 1, "after the first guess"));
     await setReader(page, false);
     await page.type("-+");
     await page.press("Enter");
     await closingShown(page);
     await endWithEnter(page);
-    found.push(...await axeViolations(browser, page, "end"));
+    found.push(...await axeViolations(browser, page, 2, "end"));
     assert.deepEqual(found, []);
   } finally {
     await forgetReader(page);

@@ -30,7 +30,7 @@ const browser = await launch();
 const times = [];
 try {
   for (let i = 0; i < LOADS; i++) {
-    const page = await browser.open(folder.fileUrl());
+    const page = await browser.open(folder.fileUrl(), { fresh: true });
     // Milliseconds since navigation started, when the prompt is on the screen.
     const handle = await page.raw.waitForFunction((prompt) => {
       const buffer = window.kodrell?.term.buffer.active;

@@ -168,6 +168,25 @@ async function launchFirefox({ scheme = "light" } = {}) {
   // puppeteer starts Firefox as the leader of its own process group.
   const pgid = browser.process().pid;
   groups.add(pgid);
+  // The tab that pages are opened in, at first use. Its page reports its
+  // problems; a data: URL is the page's own text (the game's wasm is one),
+  // not a request that leaves it.
+  let tab = null;
+  async function newTab() {
+    const page = await browser.newPage();
+    const opened = { page, own: "", viewport: page.viewport() };
+    page.on("console", (message) => {
+      if (message.type() === "error") problems.push(`console: ${message.text()}`);
+    });
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("request", (request) => {
+      const url = request.url();
+      if (ownAddress(url) !== opened.own && !url.startsWith("data:") && url !== "about:blank") {
+        problems.push(`request: ${url.slice(0, 200)}`);
+      }
+    });
+    return opened;
+  }
   return {
     name: `Firefox ${await browser.version()}`,
     problems,
@@ -181,21 +200,14 @@ async function launchFirefox({ scheme = "light" } = {}) {
         removeScratch(profile);
       }
     },
+    // One tab, navigated from page to page (a new one costs more than the
+    // page's load; chromium.mjs); closing a page leaves it as a new tab:
+    // storage cleared, the first viewport, a blank document.
     async open(url) {
-      const page = await browser.newPage();
+      tab ??= await newTab();
+      const { page } = tab;
       const own = ownAddress(url);
-      page.on("console", (message) => {
-        if (message.type() === "error") problems.push(`console: ${message.text()}`);
-      });
-      page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-      // A data: URL is the page's own text (the game's wasm is one), not a
-      // request that leaves it.
-      page.on("request", (request) => {
-        const url = request.url();
-        if (ownAddress(url) !== own && !url.startsWith("data:")) {
-          problems.push(`request: ${url.slice(0, 200)}`);
-        }
-      });
+      tab.own = own;
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
         "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
@@ -218,7 +230,10 @@ async function launchFirefox({ scheme = "light" } = {}) {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);
           }
-          await page.close();
+          await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
+          await page.setViewport(tab.viewport);
+          tab.own = "";
+          await page.goto("about:blank");
         },
       };
     },
@@ -343,6 +358,7 @@ async function launchWebKit({ scheme = "light" } = {}) {
           for (const url of await driver.executeScript(foreignResources, own)) {
             problems.push(`resource: ${url}`);
           }
+          await driver.executeScript(() => window.localStorage.clear()).catch(() => {});
           await driver.get("about:blank");
         },
       };

@@ -87,7 +87,8 @@ function readScreen() {
   const rows = Array.from(document.querySelectorAll(".xterm-rows > div"),
     (row) => row.textContent.replace(/\u00a0/g, " ").trimEnd());
   const agree = rows.length === shown.length && rows.every((row, i) => row === shown[i]);
-  return { lines, agree, state: page.state, status: page.status, games: page.games };
+  return { lines, agree, state: page.state, reading: page.reading, status: page.status,
+    games: page.games };
 }
 
 export async function screen(page) {
@@ -189,12 +190,13 @@ export function assertScreen(got, want) {
   assert.equal(problem, null, problem);
 }
 
-// After a closing text the game must still wait; Enter (pressed by `enter`)
-// ends it with status 0, and the page says so.
+// After a closing text the game must wait for a key: it sleeps in a read
+// with the text on the screen, and has not ended. Enter (pressed by
+// `enter`) ends it with status 0, and the page says so.
 export async function endWithEnter(page, closing = CLOSING, enter = () => page.press("Enter")) {
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await waitFor(page, `a wait for a key after "${closing}"`, (lines, seen) =>
+    seen.state !== "playing" || (seen.reading && lines.at(-1) === closing));
   assert.equal((await state(page)).state, "playing", "the game did not wait after its closing text");
-  assert.equal((await screen(page)).at(-1), closing);
   await enter();
   const lines = await gameOver(page);
   assert.equal((await state(page)).status, 0);
