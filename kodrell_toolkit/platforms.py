@@ -3,9 +3,10 @@ how its standard streams change the bytes on the way.
 
 `for_program(path)` picks the platform from the program: a native build
 runs under libfaketime with glibc's generator; the emscripten build for
-node (`kodrell.js`) runs under node through node_game.cjs, its clock frozen
-and its input handed over as the page's line discipline hands it over, with
-emscripten's generator; the Windows
+node (`kodrell.js`) runs under node through node_game.cjs, which plays one
+game after another in one node process, its clock frozen and its input
+handed over as the page's line discipline hands it over, with emscripten's
+generator; the Windows
 build (`kodrell.exe`) runs under Wine (in the prefix that
 tests/windows/with_wine.sh provides) with libfaketime preloaded, msvcrt's
 generator, and text-mode standard streams.
@@ -85,13 +86,31 @@ def native(program):
     return Platform("native", generators.glibc, lambda t: ([program], None))
 
 
-def node(script, node_binary=None):
-    node_binary = node_binary or shutil.which("node") or "node"
+class NodePlatform(Platform):
+    """The node build: every game played by one node process
+    (node_game.cjs), started at the first game and again after one that
+    had to be stopped. It takes the whole input first, so run_waiting does
+    not apply."""
 
-    def command(t):
-        clock = [] if t is None else [str(t)]
-        return [node_binary, NODE_GAME, script] + clock, dict(os.environ)
-    return Platform("node", generators.emscripten, command, start_up=2)
+    def __init__(self, script, node_binary):
+        super().__init__("node", generators.emscripten, None, start_up=2)
+        self._argv = [node_binary, NODE_GAME, script]
+        self._server = None
+
+    def run(self, stdin, t, timeout=10, out_limit=16 << 20):
+        if self._server is None:
+            self._server = runner.GameServer(self._argv)
+        result = self._server.play(stdin, t, timeout + self.start_up, out_limit)
+        if result.killed:
+            self._server = None
+        return result
+
+    def run_waiting(self, stdin, ending, t, deadline=3.0):
+        raise NotImplementedError("node_game.cjs takes a game's whole input before it starts")
+
+
+def node(script, node_binary=None):
+    return NodePlatform(script, node_binary or shutil.which("node") or "node")
 
 
 def wine(exe):

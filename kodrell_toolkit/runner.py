@@ -6,6 +6,7 @@ Every run is bounded in time and in output, so that a game that hangs or
 prints without end fails within seconds instead of stalling the suite.
 """
 
+import atexit
 import datetime
 import functools
 import glob
@@ -153,6 +154,84 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
         fout.seek(0)
         ferr.seek(0)
         return Result(fout.read(), ferr.read(), proc.returncode, killed)
+
+
+class GameServer:
+    """A program that plays games one after another (node_game.cjs --serve):
+    a request is a line "SECONDS SIZE LIMIT" and SIZE bytes of input, the
+    answer a line "STATUS OUT ERR" and the game's OUT bytes of standard
+    output and ERR of standard error. A server that does not answer in time
+    is killed, and so is one whose game passed LIMIT ("over"); the caller
+    then starts another."""
+
+    def __init__(self, argv, env=None):
+        self._errors = tempfile.TemporaryFile()
+        self._proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=self._errors, env=env)
+        self._buffer = bytearray()
+        atexit.register(self.close)
+
+    def close(self):
+        """Ends the server (killed if it still runs); returns what it wrote
+        to standard error."""
+        if self._proc.poll() is None:
+            self._proc.kill()
+        self._proc.wait()
+        for stream in (self._proc.stdin, self._proc.stdout):
+            try:
+                stream.close()
+            except BrokenPipeError:
+                pass
+        if self._errors.closed:
+            return b""
+        self._errors.seek(0)
+        errors = self._errors.read()
+        self._errors.close()
+        return errors
+
+    def _read(self, count, end_by):
+        """The next `count` bytes of the answer (None: its next line); None
+        if they do not come before `end_by` or the server ends first."""
+        while (b"\n" not in self._buffer) if count is None else len(self._buffer) < count:
+            left = end_by - time.monotonic()
+            if left <= 0 or not select.select([self._proc.stdout], [], [], left)[0]:
+                return None
+            chunk = os.read(self._proc.stdout.fileno(), 1 << 20)
+            if not chunk:
+                return None
+            self._buffer += chunk
+        size = self._buffer.index(b"\n") + 1 if count is None else count
+        taken = bytes(self._buffer[:size])
+        del self._buffer[:size]
+        return taken
+
+    def play(self, stdin, t, timeout, out_limit):
+        """One game fed `stdin` at clock second `t` (None: the real clock),
+        as a Result; its `killed` says why the server had to be stopped."""
+        end_by = time.monotonic() + timeout
+        status = body = None
+        try:
+            self._proc.stdin.write(b"%s %d %d\n" % (b"-" if t is None else b"%d" % t,
+                                                   len(stdin), out_limit) + stdin)
+            self._proc.stdin.flush()
+            answer = self._read(None, end_by)
+            if answer is not None:
+                status, out, err = answer.split()
+                body = self._read(int(out) + int(err), end_by)
+        except BrokenPipeError:
+            pass
+        if body is not None:
+            result = Result(body[:int(out)], body[int(out):], None, None)
+            if status != b"over":
+                return result._replace(status=int(status))
+            self.close()
+            return result._replace(killed="more than %d bytes of output" % out_limit)
+        running = self._proc.poll() is None
+        errors = self.close()
+        if running:
+            return Result(b"", b"", None, "still running after %g s" % timeout)
+        return Result(b"", b"", None, "the game server ended (status %d): %r"
+                      % (self._proc.returncode, errors[-600:]))
 
 
 def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
