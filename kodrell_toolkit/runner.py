@@ -73,6 +73,37 @@ def exited(proc):
     return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
 
 
+def sleeps_in_read(proc):
+    """Whether a thread of `proc` sleeps in read(2), as a game waiting for
+    its input does (Wine's too: its reads of the game's standard input are
+    the process's own). Linux's /proc tells."""
+    try:
+        for task in os.listdir("/proc/%d/task" % proc.pid):
+            with open("/proc/%d/task/%s/stat" % (proc.pid, task)) as stat:
+                state = stat.read().rpartition(")")[2].split()[0]
+            with open("/proc/%d/task/%s/syscall" % (proc.pid, task)) as call:
+                number = call.read().split()[0]
+            if state == "S" and number == "0":  # read(2) on x86-64
+                return True
+    except (OSError, IndexError):
+        pass
+    return False
+
+
+def wait_for_read_or_exit(proc, end_by):
+    """Waits until `proc` sleeps in a read or has exited: returns False, or
+    how it exited (os.waitid's result, not reaped); None at `end_by`."""
+    while True:
+        ended = exited(proc)
+        if ended:
+            return ended
+        if sleeps_in_read(proc):
+            return False
+        if time.monotonic() > end_by:
+            return None
+        time.sleep(0.005)
+
+
 def reap(proc):
     """Waits for `proc` to end, removes libfaketime's files named after its
     id, and only then reaps it: until then no other process can have that
@@ -255,10 +286,11 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
             elif state == "ended":
                 problem = "output ended before %r" % ending[-30:]
             else:
-                time.sleep(0.2)
-                ended = exited(proc)
+                ended = wait_for_read_or_exit(proc, time.monotonic() + deadline)
                 if ended:
                     problem = "the game did not wait for a key (exited %d)" % ended.si_status
+                elif ended is None:
+                    problem = "the game neither waited for a key nor ended within %g s" % deadline
             try:
                 if not exited(proc):
                     proc.stdin.write(b"\n")  # the key press

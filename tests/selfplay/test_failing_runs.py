@@ -59,10 +59,11 @@ class FailingRuns(unittest.TestCase):
         self.assertEqual(passed.returncode, 0, passed.stdout + passed.stderr)
 
     def test_an_unflushed_closing_line_stops_the_full_run(self):
-        """Every game hangs until it is killed, so the run must stop after
-        MAX_FAILURES of them: the games still being played then end too,
-        at most one for each other job, and no other game is started."""
-        run = selfplay("--game", UNFLUSHED, "--frozen-clock")
+        """Every game hangs until it is killed (after 1 s here), so the run
+        must stop after MAX_FAILURES of them: the games still being played
+        then end too, at most one for each other job, and no other game is
+        started."""
+        run = selfplay("--game", UNFLUSHED, "--frozen-clock", "--timeout", "1")
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         killed = int(re.search(r"(?m)^  no end in time \(killed\) +(\d+)$", run.stdout)[1])
         self.assertGreaterEqual(killed, MAX_FAILURES)
