@@ -222,14 +222,15 @@ class GameServer:
 
     def _read(self, count, end_by):
         """The next `count` bytes of the answer (None: its next line); None
-        if they do not come before `end_by` or the server ends first."""
+        if they do not come before `end_by`. EOFError if the server's output
+        ends first."""
         while (b"\n" not in self._buffer) if count is None else len(self._buffer) < count:
             left = end_by - time.monotonic()
             if left <= 0 or not select.select([self._proc.stdout], [], [], left)[0]:
                 return None
             chunk = os.read(self._proc.stdout.fileno(), 1 << 20)
             if not chunk:
-                return None
+                raise EOFError
             self._buffer += chunk
         size = self._buffer.index(b"\n") + 1 if count is None else count
         taken = bytes(self._buffer[:size])
@@ -249,20 +250,23 @@ class GameServer:
             if answer is not None:
                 status, out, err = answer.split()
                 body = self._read(int(out) + int(err), end_by)
-        except BrokenPipeError:
-            pass
-        if body is not None:
-            result = Result(body[:int(out)], body[int(out):], None, None)
-            if status != b"over":
-                return result._replace(status=int(status))
+        except (BrokenPipeError, EOFError):
+            # The server is ending: how, it tells once it has (or is killed).
+            try:
+                self._proc.wait(max(end_by - time.monotonic(), 0))
+            except subprocess.TimeoutExpired:
+                pass
+            errors = self.close()
+            return Result(b"", b"", None, "the game server ended (status %d): %r"
+                          % (self._proc.returncode, errors[-600:]))
+        if body is None:
             self.close()
-            return result._replace(killed="more than %d bytes of output" % out_limit)
-        running = self._proc.poll() is None
-        errors = self.close()
-        if running:
             return Result(b"", b"", None, "still running after %g s" % timeout)
-        return Result(b"", b"", None, "the game server ended (status %d): %r"
-                      % (self._proc.returncode, errors[-600:]))
+        result = Result(body[:int(out)], body[int(out):], None, None)
+        if status != b"over":
+            return result._replace(status=int(status))
+        self.close()
+        return result._replace(killed="more than %d bytes of output" % out_limit)
 
 
 def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
