@@ -8,9 +8,13 @@
 // context and tab cost twice the CPU of the page's own load (some 2.2 s
 // against 1.0 s of CPU, 1.1 s against 0.5 s of time, on the 2-core
 // machine). Closing a page leaves the tab as a new one would be: storage
-// cleared, the default viewport and media, a blank document. With
+// cleared, the tab's first viewport and media, a blank document. With
 // {fresh: true} a page gets a context of its own, closed with it, as on a
 // first visit.
+//
+// The desktop tab asks for reduced motion, so its pages' cursor does not
+// blink: a blinking cursor kept a waiting page at some 40% of a core (the
+// phone's tab and fresh pages blink as a player's would).
 //
 // KODRELL_CHROMIUM names the browser (default /usr/bin/chromium).
 import { createRequire } from "node:module";
@@ -23,6 +27,7 @@ const KEYS = { "Enter": "Enter", "Backspace": "Backspace", "Ctrl-D": "Control+d"
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 // A new context's media, which a page's emulateMedia changes for its tab.
 const MEDIA = { media: null, colorScheme: "light", reducedMotion: "no-preference", forcedColors: "none" };
+const DESKTOP = { reducedMotion: "reduce" };
 
 export async function launch() {
   const browser = await chromium.launch({ executablePath: env("KODRELL_CHROMIUM", "/usr/bin/chromium") });
@@ -34,7 +39,8 @@ export async function launch() {
   async function newTab(options) {
     const context = await browser.newContext(options);
     const page = await context.newPage();
-    const tab = { context, page, own: "", viewport: page.viewportSize() };
+    const tab = { context, page, own: "", viewport: page.viewportSize(),
+      media: { ...MEDIA, reducedMotion: options.reducedMotion ?? MEDIA.reducedMotion } };
     page.on("console", (message) => {
       if (message.type() === "error") problems.push(`console: ${message.text()}`);
     });
@@ -54,7 +60,8 @@ export async function launch() {
     close: () => browser.close(),
     async open(url, { phone = false, fresh = false } = {}) {
       const kind = phone ? "phone" : "desktop";
-      const tab = fresh ? await newTab(phone ? PHONE : {}) : (tabs[kind] ??= await newTab(phone ? PHONE : {}));
+      const options = phone ? PHONE : DESKTOP;
+      const tab = fresh ? await newTab(phone ? PHONE : {}) : (tabs[kind] ??= await newTab(options));
       const { page } = tab;
       tab.own = url.split("?")[0];
       await page.goto(url);
@@ -70,7 +77,7 @@ export async function launch() {
         async close() {
           if (fresh) return tab.context.close();
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
-          await page.emulateMedia(MEDIA);
+          await page.emulateMedia(tab.media);
           await page.setViewportSize(tab.viewport);
           tab.own = "";
           await page.goto("about:blank");

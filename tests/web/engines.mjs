@@ -158,8 +158,11 @@ async function launchFirefox({ scheme = "light" } = {}) {
       headless: true,
       userDataDir: profile,
       timeout: STARTUP_MS,
-      // What prefers-color-scheme says: 0 dark, 1 light.
-      extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1 },
+      // What prefers-color-scheme says: 0 dark, 1 light. Reduced motion:
+      // the cursor does not blink (a blinking one kept a waiting page at
+      // some 40% of a core; chromium.mjs).
+      extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1,
+        "ui.prefersReducedMotion": 1 },
     });
   } catch (error) {
     removeScratch(profile);
@@ -295,16 +298,25 @@ async function startXvfb() {
 async function launchWebKit({ scheme = "light" } = {}) {
   const { Builder, Key } = npm("selenium-webdriver");
   const pgids = [];
+  let config = null;
   const endAll = async () => {
     for (const pgid of pgids.reverse()) await endGroup(pgid);
+    if (config) removeScratch(config);
   };
   let driver;
   try {
     const xvfb = await startXvfb();
     pgids.push(xvfb.pgid);
     const port = await freePort();
+    // GTK's settings of the browser's own (a scratch XDG_CONFIG_HOME): no
+    // animations, which WebKitGTK shows pages as reduced motion, so that
+    // the cursor does not blink (chromium.mjs).
+    config = makeScratch();
+    fs.mkdirSync(path.join(config, "gtk-3.0"));
+    fs.writeFileSync(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=0\n");
     const service = spawnGroup(env("KODRELL_WEBKIT_DRIVER", "WebKitWebDriver"), [`--port=${port}`],
-      { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: xvfb.display } });
+      { stdio: ["ignore", "ignore", "pipe"],
+        env: { ...process.env, DISPLAY: xvfb.display, XDG_CONFIG_HOME: config } });
     pgids.push(service.pid);
     let log = "";
     service.stderr.on("data", (data) => { log += data; });
