@@ -39,8 +39,6 @@ function handOvers(input) {
   };
 }
 
-const clock = (seconds) => (seconds === undefined ? undefined : () => Number(seconds) * 1000);
-
 // Reads exactly `size` bytes of standard input; fewer at its end.
 function readInput(size) {
   const buffer = Buffer.alloc(size);
@@ -105,7 +103,7 @@ async function serve(script) {
             throw new Error("too much output");
           }
         },
-        kodrellNow: clock(seconds === "-" ? undefined : seconds),
+        kodrellNow: seconds === "-" ? undefined : () => Number(seconds) * 1000,
         printErr: (text) => err.push(Buffer.from(`${text}\n`)),
         onExit: (status) => end?.(status),
         // The runtime's own quit would end node (or, while the game sleeps

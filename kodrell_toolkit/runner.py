@@ -141,11 +141,11 @@ def _environment(t, env):
     return faketime_env(t) if t is not None else dict(os.environ)
 
 
-def _read_into(out, stream, end_by, until=None):
-    """Appends what `stream` delivers to `out` until `out` ends with `until`
-    (None: until the output ends) or the time `end_by` passes. Returns
-    "done", "ended" (the output ended first) or "late"."""
-    while until is None or not out.endswith(until):
+def _read_into(out, stream, end_by, ready=lambda out: False):
+    """Appends what `stream` delivers to `out` until `ready(out)` holds
+    (by default: until the output ends) or the time `end_by` passes.
+    Returns "done", "ended" (the output ended first) or "late"."""
+    while not ready(out):
         left = end_by - time.monotonic()
         if left <= 0 or not select.select([stream], [], [], left)[0]:
             return "late"
@@ -224,14 +224,12 @@ class GameServer:
         """The next `count` bytes of the answer (None: its next line); None
         if they do not come before `end_by`. EOFError if the server's output
         ends first."""
-        while (b"\n" not in self._buffer) if count is None else len(self._buffer) < count:
-            left = end_by - time.monotonic()
-            if left <= 0 or not select.select([self._proc.stdout], [], [], left)[0]:
-                return None
-            chunk = os.read(self._proc.stdout.fileno(), 1 << 20)
-            if not chunk:
-                raise EOFError
-            self._buffer += chunk
+        state = _read_into(self._buffer, self._proc.stdout, end_by,
+                           lambda out: b"\n" in out if count is None else len(out) >= count)
+        if state == "ended":
+            raise EOFError
+        if state == "late":
+            return None
         size = self._buffer.index(b"\n") + 1 if count is None else count
         taken = bytes(self._buffer[:size])
         del self._buffer[:size]
@@ -284,7 +282,8 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
             proc.stdin.flush()
             out = bytearray()
             problem = None
-            state = _read_into(out, proc.stdout, time.monotonic() + deadline, until=ending)
+            state = _read_into(out, proc.stdout, time.monotonic() + deadline,
+                               lambda out: out.endswith(ending))
             if state == "late":
                 problem = "no %r within %g s (not flushed?)" % (ending[-30:], deadline)
             elif state == "ended":
