@@ -10,7 +10,7 @@ carriage return, end of input, the final key press. Under a frozen clock
 every draw of a game is one value (see generators), which `play` takes.
 """
 
-from .codes import ANSWERS, CODES, score
+from .codes import ANSWERS, CODES, fitting, score
 from . import generators
 
 RULES_TEXT = (
@@ -140,7 +140,7 @@ class _Game:
         if line not in ANSWERS:
             self.out += LIAR
             self.closing_sequence()
-        self.live = [c for c in self.live if score(c, self.current) == line]
+        self.live = fitting(self.live, self.current, line)
 
     def run(self):
         self.out += RULES_TEXT
@@ -176,7 +176,7 @@ def honest_script(secret, draw):
         lines.append(answer)
         if answer == "++++":
             break
-        live = [c for c in live if score(c, guess) == answer]
+        live = fitting(live, guess, answer)
     return "".join(line + "\n" for line in lines).encode() + b"\n"
 
 
@@ -196,7 +196,7 @@ def single_code_left_game(draw_for=generators.glibc):
     answer to the second guess)."""
     t = time_with_first_guess("1023", draw_for=draw_for)
     draw = draw_for(t)
-    left = [c for c in CODES if score(c, "1023") == "----"]
+    left = fitting(CODES, "1023", "----")
     second = left[draw % len(left)]
     answers = [score(c, second) for c in left]
     target = next(c for c, a in zip(left, answers)

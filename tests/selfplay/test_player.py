@@ -34,6 +34,21 @@ class Scoring(unittest.TestCase):
                          (360, 5, 6, 24, 1))
         self.assertEqual(sorted(lines), sorted(codes.ANSWERS))
 
+    def test_the_sweep_keeps_exactly_the_codes_that_score_the_line(self):
+        # codes.fitting counts on bit sets; score is the reference. Every
+        # answer to guesses spread over all codes, and to a code left after
+        # one answer (the codes kept in the order given).
+        for guess in codes.CODES[::101] + ["9876"]:
+            lines = [codes.score(code, guess) for code in codes.CODES]
+            for line in codes.ANSWERS:
+                with self.subTest(guess=guess, line=line):
+                    self.assertEqual(codes.fitting(codes.CODES, guess, line),
+                                     [c for c, got in zip(codes.CODES, lines) if got == line])
+        left = list(reversed(codes.fitting(codes.CODES, "1023", "+-")))
+        for line in codes.ANSWERS:
+            self.assertEqual(codes.fitting(left, "5012", line),
+                             [c for c in left if codes.score(c, "5012") == line])
+
     def test_codes_are_four_different_digits_not_starting_with_zero(self):
         for text in ("1023", "9876", "5012"):
             self.assertTrue(codes.is_code(text), text)
