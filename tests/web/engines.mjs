@@ -143,9 +143,17 @@ function removeScratch(dir) {
   scratch.delete(dir);
 }
 
-// Colour schemes are the browser's from its start (neither driver emulates
-// one): a browser launched with {scheme: "dark"} shows its pages dark.
-async function launchFirefox({ scheme = "light" } = {}) {
+// What prefers-color-scheme says in Firefox: 0 dark, 1 light.
+const FIREFOX_SCHEME_PREF = "layout.css.prefers-color-scheme.content-override";
+const FIREFOX_SCHEMES = { dark: 0, light: 1 };
+
+// Firefox shows its pages light, and switches them to dark and back as a
+// player's system would: WebDriver BiDi emulates no colour scheme, so the
+// preference behind prefers-color-scheme is set in the browser's own
+// (chrome) scope, which the remote agent reaches only when started with
+// MOZ_REMOTE_ALLOW_SYSTEM_ACCESS. That reach is this test's alone: a
+// throwaway profile, a browser that listens on 127.0.0.1 for this process.
+async function launchFirefox() {
   const puppeteer = npm("puppeteer-core");
   const profile = makeScratch();
   const problems = [];
@@ -158,11 +166,10 @@ async function launchFirefox({ scheme = "light" } = {}) {
       headless: true,
       userDataDir: profile,
       timeout: STARTUP_MS,
-      // What prefers-color-scheme says: 0 dark, 1 light. Reduced motion:
-      // the cursor does not blink (a blinking one kept a waiting page at
-      // some 40% of a core; chromium.mjs).
-      extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1,
-        "ui.prefersReducedMotion": 1 },
+      env: { ...process.env, MOZ_REMOTE_ALLOW_SYSTEM_ACCESS: "1" },
+      // Reduced motion: the cursor does not blink (a blinking one kept a
+      // waiting page at some 40% of a core; chromium.mjs).
+      extraPrefsFirefox: { [FIREFOX_SCHEME_PREF]: FIREFOX_SCHEMES.light, "ui.prefersReducedMotion": 1 },
     });
   } catch (error) {
     removeScratch(profile);
@@ -190,11 +197,23 @@ async function launchFirefox({ scheme = "light" } = {}) {
     });
     return opened;
   }
+  // The browser's window, where its preferences can be set.
+  const chrome = (await browser.connection.send("browsingContext.getTree", { "moz:scope": "chrome" }))
+    .result.contexts[0].context;
+  let shown = "light";
+  async function setFirefoxScheme(wanted) {
+    if (wanted === shown) return;
+    const { result } = await browser.connection.send("script.evaluate", {
+      expression: `Services.prefs.setIntPref("${FIREFOX_SCHEME_PREF}", ${FIREFOX_SCHEMES[wanted]})`,
+      target: { context: chrome }, awaitPromise: false });
+    if (result.type !== "success") throw new Error(`no ${wanted} scheme: ${JSON.stringify(result)}`);
+    shown = wanted;
+  }
   return {
     name: `Firefox ${await browser.version()}`,
     problems,
     raw: browser,
-    schemes: [scheme],
+    schemes: ["light", "dark"],
     async close() {
       try {
         await browser.close();
@@ -228,12 +247,21 @@ async function launchFirefox({ scheme = "light" } = {}) {
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         reload: () => page.reload(),
         resize: (width, height) => page.setViewport({ width, height }),
-        scheme: (wanted) => assert.equal(wanted, scheme, "Firefox's scheme is set at its start"),
+        // Sets the preference, then waits for the page to see it.
+        async scheme(wanted) {
+          await setFirefoxScheme(wanted);
+          await page.evaluate((dark) => new Promise((resolve) => {
+            const query = window.matchMedia("(prefers-color-scheme: dark)");
+            if (query.matches === dark) resolve();
+            query.addEventListener("change", () => query.matches === dark && resolve());
+          }), wanted === "dark");
+        },
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);
           }
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
+          await setFirefoxScheme("light");
           await page.setViewport(tab.viewport);
           tab.own = "";
           await page.goto("about:blank");
@@ -379,8 +407,11 @@ async function launchWebKit({ scheme = "light" } = {}) {
 }
 
 export const ENGINES = { firefox: launchFirefox, webkit: launchWebKit };
+// The engines whose colour scheme is set at their start, for good.
+export const SCHEME_AT_START = new Set(["webkit"]);
 
-// launch(engine, {scheme}): scheme "light" (the default) or "dark".
+// launch(engine, {scheme}): scheme "light" (the default) or "dark", for an
+// engine of SCHEME_AT_START; Firefox switches its pages' scheme at will.
 export function launch(engine, options) {
   const start = ENGINES[engine];
   if (!start) throw new Error(`no engine ${engine}; one of ${Object.keys(ENGINES).join(", ")}`);
