@@ -47,9 +47,11 @@ needs=(
   "browsers|test -x /usr/bin/chromium|chromium"
   "browsers|test -x /usr/bin/firefox-esr|firefox-esr"
   # WebKitGTK's WebDriver (its MiniBrowser comes with libwebkit2gtk), run on
-  # an Xvfb display that the test starts itself.
+  # an Xvfb display that the test starts itself, with an XSETTINGS daemon
+  # that sets the GTK theme (light or dark) as a desktop would.
   "browsers|command -v WebKitWebDriver|webkit2gtk-driver"
   "browsers|command -v Xvfb|xvfb"
+  "browsers|command -v xsettingsd|xsettingsd"
   # A release: the tarball from git, the .deb's Depends, zips made
   # reproducible; its test builds twice under a shifted clock and shows a
   # difference with diffoscope.

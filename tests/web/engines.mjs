@@ -4,7 +4,9 @@
 //            driven by puppeteer-core over WebDriver BiDi;
 //   webkit   Debian's WebKitGTK through its WebKitWebDriver, driven by
 //            selenium-webdriver, on an Xvfb display of its own (WebKitGTK has
-//            no headless mode).
+//            no headless mode) whose GTK settings xsettingsd holds.
+// Both show pages light, and dark on page.scheme("dark"), as a player's
+// system switching its theme would.
 // Each keeps what went wrong on its pages: requests for anything but the
 // page itself (the page's resource timing in both, and Firefox's network
 // events), and in Firefox console errors and uncaught exceptions.
@@ -14,7 +16,8 @@
 // included. Firefox's profile is removed likewise.
 //
 // Environment: KODRELL_FIREFOX (default /usr/bin/firefox-esr),
-// KODRELL_WEBKIT_DRIVER (default WebKitWebDriver), KODRELL_XVFB (default Xvfb).
+// KODRELL_WEBKIT_DRIVER (default WebKitWebDriver), KODRELL_XVFB (default Xvfb),
+// KODRELL_XSETTINGSD (default xsettingsd).
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -120,6 +123,19 @@ function foreignResources(own) {
 }
 
 const ownAddress = (url) => url.split("?")[0];
+
+// Runs in the page: whether prefers-color-scheme says dark (`dark` true)
+// or light within `ms`, which it waits for, as a page sees the system's
+// setting change.
+function schemeShown([dark, ms]) {
+  const query = window.matchMedia("(prefers-color-scheme: dark)");
+  return new Promise((resolve) => {
+    if (query.matches === dark) resolve(true);
+    query.addEventListener("change", () => query.matches === dark && resolve(true));
+    setTimeout(() => resolve(query.matches === dark), ms);
+  });
+}
+const SCHEME_MS = 15000;
 
 // A fresh temporary directory, removed by removeScratch() or at exit. Its
 // name holds this process's id: one left by a process that was killed
@@ -250,11 +266,8 @@ async function launchFirefox() {
         // Sets the preference, then waits for the page to see it.
         async scheme(wanted) {
           await setFirefoxScheme(wanted);
-          await page.evaluate((dark) => new Promise((resolve) => {
-            const query = window.matchMedia("(prefers-color-scheme: dark)");
-            if (query.matches === dark) resolve();
-            query.addEventListener("change", () => query.matches === dark && resolve());
-          }), wanted === "dark");
+          assert.ok(await page.evaluate(schemeShown, [wanted === "dark", SCHEME_MS]),
+            `the page did not turn ${wanted}`);
         },
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
@@ -323,7 +336,38 @@ async function startXvfb() {
   return { display, pgid: xvfb.pid };
 }
 
-async function launchWebKit({ scheme = "light" } = {}) {
+// An XSETTINGS daemon on `display`, as a desktop runs one, whose settings
+// GTK applications follow as they change: the theme, light (Adwaita) or dark
+// (Adwaita-dark), which WebKitGTK shows its pages as prefers-color-scheme;
+// and no animations, which it shows as reduced motion, so that the cursor
+// does not blink (chromium.mjs). Resolves to {pgid, theme(scheme)} once it
+// manages the display's settings.
+async function startXsettings(display, dir) {
+  const file = path.join(dir, "xsettingsd.conf");
+  const write = (scheme) => fs.writeFileSync(file,
+    `Gtk/EnableAnimations 0\nNet/ThemeName "${scheme === "dark" ? "Adwaita-dark" : "Adwaita"}"\n`);
+  write("light");
+  const daemon = spawnGroup(env("KODRELL_XSETTINGSD", "xsettingsd"), ["-c", file],
+    { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: display } });
+  let log = "";
+  await new Promise((resolve, reject) => {
+    daemon.stderr.on("data", (data) => {
+      log += data;
+      if (log.includes("Took ownership of selection")) resolve();
+    });
+    daemon.once("exit", (code) => reject(new Error(`xsettingsd exited with ${code}:\n${log}`)));
+  });
+  return {
+    pgid: daemon.pid,
+    // Rewrites the settings; SIGHUP has the daemon read and announce them.
+    theme(scheme) {
+      write(scheme);
+      daemon.kill("SIGHUP");
+    },
+  };
+}
+
+async function launchWebKit() {
   const { Builder, Key } = npm("selenium-webdriver");
   const pgids = [];
   let config = null;
@@ -332,16 +376,16 @@ async function launchWebKit({ scheme = "light" } = {}) {
     if (config) removeScratch(config);
   };
   let driver;
+  let settings;
   try {
     const xvfb = await startXvfb();
     pgids.push(xvfb.pgid);
-    const port = await freePort();
-    // GTK's settings of the browser's own (a scratch XDG_CONFIG_HOME): no
-    // animations, which WebKitGTK shows pages as reduced motion, so that
-    // the cursor does not blink (chromium.mjs).
+    // A configuration directory of the browser's own (XDG_CONFIG_HOME), so
+    // that no user's GTK settings reach it.
     config = makeScratch();
-    fs.mkdirSync(path.join(config, "gtk-3.0"));
-    fs.writeFileSync(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=0\n");
+    settings = await startXsettings(xvfb.display, config);
+    pgids.push(settings.pgid);
+    const port = await freePort();
     const service = spawnGroup(env("KODRELL_WEBKIT_DRIVER", "WebKitWebDriver"), [`--port=${port}`],
       { stdio: ["ignore", "ignore", "pipe"],
         env: { ...process.env, DISPLAY: xvfb.display, XDG_CONFIG_HOME: config } });
@@ -356,8 +400,7 @@ async function launchWebKit({ scheme = "light" } = {}) {
         // axe-core's run (access.mjs) may take more than the 30 s a
         // script is given by default on a busy machine.
         .withCapabilities({ browserName: "MiniBrowser", timeouts: { script: 120000 },
-          "webkitgtk:browserOptions":
-          { args: ["--automation", ...(scheme === "dark" ? ["--dark-mode"] : [])] } }).build();
+          "webkitgtk:browserOptions": { args: ["--automation"] } }).build();
     } catch (error) {
       throw new Error(`no WebKitWebDriver session: ${error.message}\n${log}`);
     }
@@ -369,11 +412,12 @@ async function launchWebKit({ scheme = "light" } = {}) {
   const problems = [];
   const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE };
   const chords = { "Ctrl-D": "d", "Ctrl-C": "c" };
+  let shown = "light";
   return {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,
     problems,
     raw: driver,
-    schemes: [scheme],
+    schemes: ["light", "dark"],
     async close() {
       try {
         await driver.quit();
@@ -393,12 +437,20 @@ async function launchWebKit({ scheme = "light" } = {}) {
           ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
-        scheme: (wanted) => assert.equal(wanted, scheme, "WebKit's scheme is set at its start"),
+        // Sets the desktop's theme, then waits for the page to see it.
+        async scheme(wanted) {
+          if (wanted !== shown) settings.theme(wanted);
+          shown = wanted;
+          assert.ok(await driver.executeScript(schemeShown, [wanted === "dark", SCHEME_MS]),
+            `the page did not turn ${wanted}`);
+        },
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {
             problems.push(`resource: ${url}`);
           }
           await driver.executeScript(() => window.localStorage.clear()).catch(() => {});
+          if (shown !== "light") settings.theme("light");
+          shown = "light";
           await driver.get("about:blank");
         },
       };
@@ -407,13 +459,9 @@ async function launchWebKit({ scheme = "light" } = {}) {
 }
 
 export const ENGINES = { firefox: launchFirefox, webkit: launchWebKit };
-// The engines whose colour scheme is set at their start, for good.
-export const SCHEME_AT_START = new Set(["webkit"]);
 
-// launch(engine, {scheme}): scheme "light" (the default) or "dark", for an
-// engine of SCHEME_AT_START; Firefox switches its pages' scheme at will.
-export function launch(engine, options) {
+export function launch(engine) {
   const start = ENGINES[engine];
   if (!start) throw new Error(`no engine ${engine}; one of ${Object.keys(ENGINES).join(", ")}`);
-  return start(options);
+  return start();
 }

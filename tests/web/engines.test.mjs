@@ -6,8 +6,8 @@
 // Environment: see site.mjs and engines.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { SCHEME_AT_START, descendants, launch, stillRunning } from "./engines.mjs";
-import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS, axeThroughout } from "./access.mjs";
+import { descendants, launch, stillRunning } from "./engines.mjs";
+import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
 import { ENGINE_SCENARIOS, secretsFor } from "./scenarios.mjs";
 import { env, servedCopies } from "./site.mjs";
 
@@ -44,19 +44,6 @@ describe(`playing without sight or mouse in ${engine}`, () => {
   const scenarios = { ...ACCESS_SCENARIOS, ...(engine === "firefox" ? KEYBOARD_SCENARIOS : {}) };
   for (const [name, scenario] of Object.entries(scenarios)) {
     test(name, () => scenario(browser, site.urls, secrets));
-  }
-  // WebKit's scheme is set at its start: the dark one is a second
-  // browser's, started dark, for axe-core alone.
-  if (SCHEME_AT_START.has(engine)) {
-    test("axe-core finds no violation in the dark colour scheme either", async () => {
-      const dark = await launch(engine, { scheme: "dark" });
-      try {
-        await axeThroughout(dark, site.urls.file);
-        assert.deepEqual(dark.problems, []);
-      } finally {
-        await dark.close();
-      }
-    });
   }
 });
 
