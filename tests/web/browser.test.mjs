@@ -4,13 +4,14 @@
 // (scenarios.mjs) are the ones every engine runs; so is axe-core, and the
 // keyboard and zoom (access.mjs) Firefox's too; the accessibility tree,
 // forced colours, the phone, a desktop's keys and the cursor's blink are
-// Chromium's alone here.
+// Chromium's alone here, and so are the pastes and the typing ahead
+// (PASTE_SCENARIOS).
 // Environment: see site.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./chromium.mjs";
 import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
-import { ENGINE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
+import { ENGINE_SCENARIOS, PASTE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
 import { servedCopies } from "./site.mjs";
 
 let site;
@@ -37,6 +38,12 @@ describe("playing without sight or mouse in Chromium", () => {
   for (const [name, scenario] of Object.entries({ ...ACCESS_SCENARIOS, ...KEYBOARD_SCENARIOS,
     ...CHROMIUM_ACCESS_SCENARIOS })) {
     test(name, () => scenario(browser, site.urls, secrets));
+  }
+});
+
+describe("pastes and typing ahead in Chromium", () => {
+  for (const [name, scenario] of Object.entries(PASTE_SCENARIOS)) {
+    test(name, () => scenario(browser, site.urls));
   }
 });
 
