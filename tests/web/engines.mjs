@@ -351,9 +351,11 @@ async function startXsettings(display, dir) {
     { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: display } });
   let log = "";
   await new Promise((resolve, reject) => {
+    const late = setTimeout(() => reject(new Error(
+      `xsettingsd did not take the display's settings within ${STARTUP_MS} ms:\n${log}`)), STARTUP_MS);
     daemon.stderr.on("data", (data) => {
       log += data;
-      if (log.includes("Took ownership of selection")) resolve();
+      if (log.includes("Took ownership of selection")) resolve(clearTimeout(late));
     });
     daemon.once("exit", (code) => reject(new Error(`xsettingsd exited with ${code}:\n${log}`)));
   });
