@@ -135,7 +135,25 @@ function schemeShown([dark, ms]) {
     setTimeout(() => resolve(query.matches === dark), ms);
   });
 }
-const SCHEME_MS = 15000;
+
+// The colour scheme a browser shows its pages, light at its start, set by
+// `apply(scheme)` (the engine's own way) only when it changes. show() sets
+// it and waits for the page, seen through `evaluate`, to follow; reset()
+// sets it back to light, as a closed page leaves its tab.
+function schemeSwitch(apply) {
+  let shown = "light";
+  const set = async (wanted) => {
+    if (wanted !== shown) await apply(wanted);
+    shown = wanted;
+  };
+  return {
+    async show(wanted, evaluate) {
+      await set(wanted);
+      assert.ok(await evaluate(schemeShown, [wanted === "dark", 15000]), `the page did not turn ${wanted}`);
+    },
+    reset: () => set("light"),
+  };
+}
 
 // A fresh temporary directory, removed by removeScratch() or at exit. Its
 // name holds this process's id: one left by a process that was killed
@@ -216,15 +234,12 @@ async function launchFirefox() {
   // The browser's window, where its preferences can be set.
   const chrome = (await browser.connection.send("browsingContext.getTree", { "moz:scope": "chrome" }))
     .result.contexts[0].context;
-  let shown = "light";
-  async function setFirefoxScheme(wanted) {
-    if (wanted === shown) return;
+  const schemes = schemeSwitch(async (wanted) => {
     const { result } = await browser.connection.send("script.evaluate", {
       expression: `Services.prefs.setIntPref("${FIREFOX_SCHEME_PREF}", ${FIREFOX_SCHEMES[wanted]})`,
       target: { context: chrome }, awaitPromise: false });
     if (result.type !== "success") throw new Error(`no ${wanted} scheme: ${JSON.stringify(result)}`);
-    shown = wanted;
-  }
+  });
   return {
     name: `Firefox ${await browser.version()}`,
     problems,
@@ -263,18 +278,13 @@ async function launchFirefox() {
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         reload: () => page.reload(),
         resize: (width, height) => page.setViewport({ width, height }),
-        // Sets the preference, then waits for the page to see it.
-        async scheme(wanted) {
-          await setFirefoxScheme(wanted);
-          assert.ok(await page.evaluate(schemeShown, [wanted === "dark", SCHEME_MS]),
-            `the page did not turn ${wanted}`);
-        },
+        scheme: (wanted) => schemes.show(wanted, (fn, arg) => page.evaluate(fn, arg)),
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);
           }
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
-          await setFirefoxScheme("light");
+          await schemes.reset();
           await page.setViewport(tab.viewport);
           tab.own = "";
           await page.goto("about:blank");
@@ -414,7 +424,7 @@ async function launchWebKit() {
   const problems = [];
   const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE };
   const chords = { "Ctrl-D": "d", "Ctrl-C": "c" };
-  let shown = "light";
+  const schemes = schemeSwitch(settings.theme);
   return {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,
     problems,
@@ -439,20 +449,13 @@ async function launchWebKit() {
           ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
-        // Sets the desktop's theme, then waits for the page to see it.
-        async scheme(wanted) {
-          if (wanted !== shown) settings.theme(wanted);
-          shown = wanted;
-          assert.ok(await driver.executeScript(schemeShown, [wanted === "dark", SCHEME_MS]),
-            `the page did not turn ${wanted}`);
-        },
+        scheme: (wanted) => schemes.show(wanted, (fn, arg) => driver.executeScript(fn, arg)),
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {
             problems.push(`resource: ${url}`);
           }
           await driver.executeScript(() => window.localStorage.clear()).catch(() => {});
-          if (shown !== "light") settings.theme("light");
-          shown = "light";
+          await schemes.reset();
           await driver.get("about:blank");
         },
       };
