@@ -73,10 +73,11 @@ test-web:
 	$(call harness,tests web browsers,OFF,ON)
 	$(call ctest,-L web)
 
-# Everything, the slow proofs included, as CI runs it.
+# Everything, the slow proofs included, as CI runs it; not the quick tier's
+# samples of a proof that runs here whole (label sample).
 test:
 	$(call harness,,ON,ON)
-	$(call ctest)
+	$(call ctest,-LE sample)
 
 # The flake soak (tools/soak.sh, doc/testing.md): every windows and web test
 # run SOAK_RUNS times in a row while stress-ng keeps the cores busy.

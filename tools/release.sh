@@ -46,7 +46,7 @@ git -C "$root" -c tar.umask=0022 archive --format=tar --prefix="$name/" "$commit
 
 # The binaries from the tarball, with the Makefile's own package targets.
 tar -xzf "$out/$name.tar.gz" -C "$work"
-make -C "$work/$name" BUILD="$work/build" WINDOWS_BUILD="$work/build-windows" \
+make --no-print-directory -C "$work/$name" BUILD="$work/build" WINDOWS_BUILD="$work/build-windows" \
     package package-web package-windows
 
 deb=$(cd "$work/build" && echo kodrell_"$version"_*.deb)

@@ -1,10 +1,12 @@
 # How a test is registered, for tests/, its folders and bench/.
 #
-# kodrell_test(NAME TIMEOUT SECONDS [SLOW] [COST N] [ENVIRONMENT VAR=VALUE...]
+# kodrell_test(NAME TIMEOUT SECONDS [SLOW | SAMPLE] [COST N] [ENVIRONMENT VAR=VALUE...]
 #              [PROPERTIES PROP VALUE...] COMMAND ARG...)
 #   One test and its time limit, which cannot be left out: a game that hangs
 #   fails the run in minutes, not at CI's limit. SLOW labels it `slow`: a
-#   proof that runs in `make test` only, not in the quick `make check`. COST
+#   proof that runs in `make test` only, not in the quick `make check`.
+#   SAMPLE labels it `sample`: the quick tier's share of a slow proof, which
+#   `make test` leaves out because it runs that proof whole. COST
 #   orders a run's tests (highest first), so that the quick tier starts with
 #   those that catch the most faults soonest. PROPERTIES takes properties of
 #   one value. (A test that builds in the build tree, with `cmake --build`,
@@ -13,7 +15,7 @@
 #   gtest_discover_tests; the test `registered_tests` fails on any test
 #   without one.)
 function(kodrell_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "SLOW" "TIMEOUT;COST"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "SLOW;SAMPLE" "TIMEOUT;COST"
                         "ENVIRONMENT;PROPERTIES;COMMAND")
   if(NOT arg_TIMEOUT OR NOT arg_COMMAND OR arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kodrell_test(${name}): needs TIMEOUT and COMMAND"
@@ -23,6 +25,9 @@ function(kodrell_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
   if(arg_SLOW)
     set_property(TEST ${name} APPEND PROPERTY LABELS slow)
+  endif()
+  if(arg_SAMPLE)
+    set_property(TEST ${name} APPEND PROPERTY LABELS sample)
   endif()
   if(arg_COST)
     set_tests_properties(${name} PROPERTIES COST ${arg_COST})
