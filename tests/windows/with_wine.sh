@@ -34,7 +34,8 @@ if ! wineserver -p60 </dev/null >/dev/null 2>&1; then
 fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
-# The first run builds the prefix (some 8 s and 700 MB); later runs reuse it.
+# A new prefix is made here (some 7 s and 700 MB; the build makes the tests'
+# own); an existing one is brought up to date with this Wine.
 started=$SECONDS
 if ! timeout 180 wine wineboot --init </dev/null >/dev/null 2>&1; then
   echo "with_wine: wineboot --init failed in $WINEPREFIX" >&2
