@@ -14,7 +14,9 @@ shift 2
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # No Mono or Gecko: the game needs neither, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No winemenubuilder: it would write menu entries and file types into the
+# user's home, and costs some 0.6 s of CPU each time Wine starts.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
 # Wine's helper processes (the server, services.exe, ...) outlive a program
