@@ -14,9 +14,12 @@ shift 2
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
 # No Mono or Gecko: the game needs neither, and their installers would ask.
-# No winemenubuilder: it would write menu entries and file types into the
-# user's home, and costs some 0.6 s of CPU each time Wine starts.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The menu entries and file types that wineboot's winemenubuilder writes go
+# inside the prefix, not into the user's home. (Turning winemenubuilder off
+# instead saves some 0.6 s of CPU a start, but a game on Wine's console
+# then takes some 3 s longer.)
+export XDG_CONFIG_HOME=$prefix/xdg/config XDG_DATA_HOME=$prefix/xdg/data
 unset DISPLAY WAYLAND_DISPLAY
 
 # Wine's helper processes (the server, services.exe, ...) outlive a program
