@@ -353,14 +353,23 @@ def main(argv=None):
     began = time.monotonic()
     games = play_all(options)
     elapsed = time.monotonic() - began
+    # The file first: a reader that stops early (`| head`) must not cost it.
+    if options.csv:
+        write_csv(options.csv, games)
     if len(options.secrets) == 1:
         print_one(games[0])
     else:
         summarize(options, games, elapsed)
-    if options.csv:
-        write_csv(options.csv, games)
     return 0 if len(games) == len(options.secrets) and all(g.solved for g in games) else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        status = main()
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # The reader of the output has gone (`| head`, a pager left early):
+        # stop without a traceback, and without another at exit's flush.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        status = 1
+    sys.exit(status)
