@@ -42,7 +42,7 @@ selfplay: build
 
 # $(call harness,GROUPS,WINDOWS,WEB): install the tool groups, configure the
 # game with its tests (the other platforms' tests ON or OFF), build it all.
-harness = bash tools/install-deps.sh $(1) && \
+harness = bash tools/install_deps.sh $(1) && \
 	$(call configure,$(TESTING) -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
 	cmake --build $(BUILD) -j $(JOBS)
 # $(call ctest,ARGS): run the suite, and print the line that reruns the
@@ -107,8 +107,8 @@ package: build
 WINDOWS_BUILD ?= build-windows
 
 windows:
-	bash tools/install-deps.sh windows
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	bash tools/install_deps.sh windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_w64_x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(PLAYER)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target kodrell
 
@@ -125,13 +125,13 @@ clean:
 WEB_PORT ?= 8000
 .PHONY: web package-web web-serve web-bench
 web:
-	bash tools/install-deps.sh web
+	bash tools/install_deps.sh web
 	$(call configure,$(PLAYER))
 	cmake --build $(BUILD) -j $(JOBS) --target web
 
 # The page alone (not the node build that `make web` adds for the tests).
 package-web:
-	bash tools/install-deps.sh web
+	bash tools/install_deps.sh web
 	$(call configure)
 	cmake --build $(BUILD) -j $(JOBS) --target package-web
 
@@ -144,7 +144,7 @@ WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
           KODRELL_WEB_TEST_NPM=$(abspath $(BUILD))/tests/web/npm \
           KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html
 web-bench:
-	bash tools/install-deps.sh tests web browsers
+	bash tools/install_deps.sh tests web browsers
 	$(call configure,$(TESTING) -DKODRELL_TEST_WEB=ON)
 	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page web_test_npm
 	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
@@ -162,5 +162,5 @@ figures: harness
 RELEASE_DIR ?= $(BUILD)/release
 .PHONY: release
 release:
-	bash tools/install-deps.sh release windows web
+	bash tools/install_deps.sh release windows web
 	bash tools/release.sh $(RELEASE_DIR)

@@ -173,7 +173,7 @@ def main():
             fail(program + " is not built (make harness)")
     for tool in ("valgrind", GNU_TIME):
         if subprocess.run(["which", tool], capture_output=True).returncode != 0:
-            fail(tool + " not found; run: bash tools/install-deps.sh")
+            fail(tool + " not found; run: bash tools/install_deps.sh")
 
     sweeps_per = sweeps_per_answer(sweeps_program)
     worst_answer = max(sweeps_per, key=sweeps_per.get)

@@ -4,7 +4,7 @@
 # relative to the top of the tree; tests/release checks every one of them in
 # the built downloads.
 
-# The page (packaging/web/inline.py puts them in a comment at its top and in
+# The page (web/inline.py puts them in a comment at its top and in
 # its Licences section) and the web zip's LICENSE.txt.
 set(KODRELL_NOTICES_WEB_INTRO
 "This page is Kodrell, a game under the MIT licence, compiled to
@@ -19,7 +19,7 @@ domain.")
 set(KODRELL_NOTICES_WEB
   "Kodrell|LICENSE"
   "xterm.js (npm package @xterm/xterm), the terminal|packaging/licenses/xterm.js.txt"
-  "xterm-pty, the terminal's line discipline|packaging/licenses/xterm-pty.txt"
+  "xterm-pty, the terminal's line discipline|packaging/licenses/xterm_pty.txt"
   "emscripten, the runtime around the compiled game|packaging/licenses/emscripten.txt"
   "musl, the C library compiled into the game|packaging/licenses/musl.txt")
 
@@ -35,8 +35,8 @@ later, with the GCC Runtime Library Exception, which lets a program
 compiled by GCC carry them under the program's own terms.")
 set(KODRELL_NOTICES_WINDOWS
   "Kodrell|LICENSE"
-  "The MinGW-w64 runtime|packaging/licenses/mingw-w64.txt"
-  "GCC's runtime libraries: the GCC Runtime Library Exception|packaging/licenses/gcc-runtime-exception.txt")
+  "The MinGW-w64 runtime|packaging/licenses/mingw_w64.txt"
+  "GCC's runtime libraries: the GCC Runtime Library Exception|packaging/licenses/gcc_runtime_exception.txt")
 
 # kodrell_write_notices(OUT INTRO ENTRY...): the intro, then each entry's
 # title, underlined, and its file's text, as one plain text file (LF line

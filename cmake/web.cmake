@@ -3,35 +3,35 @@
 # ${CMAKE_BINARY_DIR}/web/kodrell.html. Targets `web` and `package-web`
 # (the page as index.html in kodrell-<version>-web.zip). Built by default
 # only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests (tests/web) need
-# it. Needs emcc and npm (tools/install-deps.sh web).
+# it. Needs emcc and npm (tools/install_deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
 find_program(KODRELL_NODE node)
-# packaging/web/inline.py needs only the standard library.
+# web/inline.py needs only the standard library.
 find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
 set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR}/web)
 set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
 # The same game built for node, which the transcript tests run
-# (kodrell_toolkit/node_game.cjs).
+# (tests/web/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
-# The page's npm packages (packaging/web/package-lock.json: xterm.js and
+# The page's npm packages (web/package-lock.json: xterm.js and
 # xterm-pty) live in the build tree, not in the sources. The tests' drivers
 # have their own (tests/web/package.json), installed by the tests' build.
 set(KODRELL_WEB_NPM ${CMAKE_BINARY_DIR}/web-npm)
-set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/packaging/web)
+set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/web)
 set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
 
 if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
   foreach(target web package-web)
     add_custom_target(${target}
-      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install-deps.sh web"
+      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install_deps.sh web"
       COMMAND ${CMAKE_COMMAND} -E false)
   endforeach()
   if(BUILD_TESTING AND KODRELL_TEST_WEB)
     message(WARNING "The browser build and its tests (make web, make test-web) need emcc and "
-                    "npm; they are left out. Run: bash tools/install-deps.sh web browsers")
+                    "npm; they are left out. Run: bash tools/install_deps.sh web browsers")
   endif()
   return()
 endif()
@@ -60,9 +60,9 @@ kodrell_npm_ci(npm_stamp ${KODRELL_WEB_SRC} ${KODRELL_WEB_NPM} "xterm.js and xte
 set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
   "$<TARGET_PROPERTY:kodrell_flags,INTERFACE_COMPILE_OPTIONS>")
 # Linking: one JavaScript file with the wasm inside, no file system; the
-# terminal and the clock are packaging/web/kodrell_io.js's. A read waits through
+# terminal and the clock are web/kodrell_io.js's. A read waits through
 # Asyncify, with only the functions between main() and the read instrumented
-# (packaging/web/asyncify-only.txt, one wasm function name a line: the names at -Oz,
+# (web/asyncify_only.txt, one wasm function name a line: the names at -Oz,
 # seen in a --profiling-funcs build's stacks at each kind of wait; libc++'s
 # __stdinbuf::uflow, which only passes the call on, needs no entry). A name
 # missing there makes a wait fail on the page, which the browser tests
@@ -70,10 +70,10 @@ set(KODRELL_WEB_COMPILE_FLAGS -std=c++${CMAKE_CXX_STANDARD} -Oz
 # turn. The runtime ends at exit, so the page learns the game's status.
 set(KODRELL_WEB_LINK_FLAGS -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['wasi_snapshot_preview1.fd_read']"
-  -sASYNCIFY_ONLY=@${KODRELL_WEB_SRC}/asyncify-only.txt
+  -sASYNCIFY_ONLY=@${KODRELL_WEB_SRC}/asyncify_only.txt
   -sSINGLE_FILE -sFILESYSTEM=0 -sEXIT_RUNTIME=1 -sMODULARIZE -sEXPORT_NAME=KodrellGame
   -sEXPORTED_FUNCTIONS=_main,_fflush --js-library ${KODRELL_WEB_SRC}/kodrell_io.js)
-set(KODRELL_WEB_FLAG_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web.cmake ${KODRELL_WEB_SRC}/asyncify-only.txt
+set(KODRELL_WEB_FLAG_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web.cmake ${KODRELL_WEB_SRC}/asyncify_only.txt
   ${KODRELL_WEB_SRC}/kodrell_io.js)
 # Debian's emcc runs its JavaScript tools with the node on PATH, which must
 # find Debian's node modules (acorn) there.
@@ -101,7 +101,7 @@ endforeach()
 set(KODRELL_WEB_NOTICES ${CMAKE_BINARY_DIR}/web-notices/LICENSE.txt)
 kodrell_write_notices(${KODRELL_WEB_NOTICES} "${KODRELL_NOTICES_WEB_INTRO}" ${KODRELL_NOTICES_WEB})
 
-# The page's files by the names packaging/web/index.html gives them, for packaging/web/inline.py.
+# The page's files by the names web/index.html gives them, for web/inline.py.
 set(KODRELL_WEB_PAGE_FILES
   xterm.css=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/css/xterm.css
   kodrell.css=${KODRELL_WEB_SRC}/kodrell.css

@@ -21,7 +21,8 @@ import shutil
 
 from . import generators, model, runner
 
-NODE_GAME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_game.cjs")
+NODE_GAME = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                         "tests", "web", "node_game.cjs")
 CTRL_Z = b"\x1a"
 
 

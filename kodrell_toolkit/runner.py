@@ -29,7 +29,7 @@ def faketime_library():
         found = sorted(glob.glob(pattern))
         if found:
             return found[0]
-    raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install-deps.sh")
+    raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install_deps.sh")
 
 
 def remove_faketime_files(pid):

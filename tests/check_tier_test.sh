@@ -4,7 +4,7 @@
 #   bash tests/check_tier_test.sh SOURCE_DIR
 #
 # As root, in a private mount namespace, hides every program that the
-# Windows and browser builds look for (the list is tools/install-deps.sh's)
+# Windows and browser builds look for (the list is tools/install_deps.sh's)
 # and where their packages keep the rest, proves that none can be run, then
 # in a fresh copy of the sources configures and builds the native tier as
 # `make check` does, lists its tests (none of another platform's) and runs
@@ -20,8 +20,8 @@ if [ "$hidden" != 1 ]; then
     exit 77
 fi
 
-mapfile -t tools < <(bash "$src/tools/install-deps.sh" --programs windows wine web browsers)
-[ ${#tools[@]} -gt 0 ] || { echo "FAIL: install-deps.sh names no program to hide"; exit 1; }
+mapfile -t tools < <(bash "$src/tools/install_deps.sh" --programs windows wine web browsers)
+[ ${#tools[@]} -gt 0 ] || { echo "FAIL: install_deps.sh names no program to hide"; exit 1; }
 for tool in "${tools[@]}"; do
     found=$(command -v "$tool" || true)
     [ -n "$found" ] && hide "$found"

@@ -2,7 +2,7 @@
 # usage: gnuplot -e "csv='games.csv'; png='histogram.png'" tools/histogram.gp
 # (gnuplot-nox, a Debian package, is enough.)
 if (!exists("csv")) csv = 'selfplay.csv'
-if (!exists("png")) png = 'selfplay-histogram.png'
+if (!exists("png")) png = 'selfplay_histogram.png'
 
 set datafile separator ','
 # Columns: secret, end, reported, guesses, seconds, named, clock. Only the games

@@ -8,7 +8,7 @@
 #
 # OUT_DIR receives the four files and SHA256SUMS; the unpacked tarball and
 # the builds go in WORK_DIR (default OUT_DIR-build). Both are emptied first.
-# The tools come from tools/install-deps.sh (groups release, windows, web).
+# The tools come from tools/install_deps.sh (groups release, windows, web).
 set -euo pipefail
 
 out=$(realpath -m "${1:?usage: tools/release.sh OUT_DIR [WORK_DIR]}")

@@ -18,7 +18,7 @@ shift $(($# < 2 ? $# : 2))
 labels=("$@")
 [ ${#labels[@]} -gt 0 ] || labels=(windows web)
 jobs=${JOBS:-$(nproc)}
-command -v stress-ng >/dev/null || { echo "soak: no stress-ng; run: bash tools/install-deps.sh soak" >&2; exit 1; }
+command -v stress-ng >/dev/null || { echo "soak: no stress-ng; run: bash tools/install_deps.sh soak" >&2; exit 1; }
 
 # The load: one CPU worker per core, niced so that it takes only idle time
 # from anything else on the machine; and a sampler of the load average.

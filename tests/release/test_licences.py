@@ -25,8 +25,8 @@ NOTICES = {}
 
 # What shows that a part is linked into kodrell.exe, and the licence it asks for.
 WINDOWS_PARTS = [
-    (b"Mingw-w64 runtime failure:", "packaging/licenses/mingw-w64.txt"),
-    (b"ios_base::_M_grow_words", "packaging/licenses/gcc-runtime-exception.txt"),
+    (b"Mingw-w64 runtime failure:", "packaging/licenses/mingw_w64.txt"),
+    (b"ios_base::_M_grow_words", "packaging/licenses/gcc_runtime_exception.txt"),
 ]
 
 

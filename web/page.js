@@ -4,7 +4,7 @@
 // and Ctrl-C as a console does, and the game (kodrell-game.js, the console
 // game built by emscripten) on the page's own thread.
 //
-// The game's terminal is packaging/web/kodrell_io.js: a write goes to the
+// The game's terminal is web/kodrell_io.js: a write goes to the
 // pseudo-terminal at once; a read takes the next hand-over of the line
 // discipline (a line on Enter, what is typed so far on Ctrl-D; an empty one
 // is end of input), and the game sleeps until there is one.
@@ -35,7 +35,7 @@
   const log = document.getElementById("announcements");
 
   if (typeof Terminal === "undefined" || typeof KodrellGame === "undefined") {
-    // The source packaging/web/index.html, opened as it is: its scripts are not beside it.
+    // The source web/index.html, opened as it is: its scripts are not beside it.
     box.textContent = "This is the page's source. Build the game with `make web` and open " +
       "build/web/kodrell.html (see doc/web.md).";
     return;

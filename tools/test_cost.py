@@ -3,7 +3,7 @@
 the machine's CPU time meanwhile (every process's, from /proc/stat), which
 is what `make test` shares out over the cores.
 
-    python3 tools/test-cost.py BUILD [-R REGEX] [--top N]
+    python3 tools/test_cost.py BUILD [-R REGEX] [--top N]
 
 Runs the tests of BUILD (those whose name matches REGEX) one at a time, in
 the order CTest lists them, with no fixture pulled in again: a fixture's

@@ -1,5 +1,5 @@
 #!/bin/sh
-# usage: expect-exit.sh STATUS PATTERN... -- COMMAND [ARG...]
+# usage: expect_exit.sh STATUS PATTERN... -- COMMAND [ARG...]
 # Passes when COMMAND exits with STATUS and its output (standard output and
 # error together) has a line matching each extended regular expression.
 status=$1

@@ -3,8 +3,8 @@
 # need and this machine lacks. As root it uses apt-get (without recommended
 # packages); otherwise it prints the command to run.
 #
-#   bash tools/install-deps.sh             everything `make test` needs
-#   bash tools/install-deps.sh GROUP...    only these groups:
+#   bash tools/install_deps.sh             everything `make test` needs
+#   bash tools/install_deps.sh GROUP...    only these groups:
 #     tests     the native suite (`make check`, `make lint`, `make bench`)
 #     windows   the cross compiler (`make windows`)
 #     wine      running the Windows build (`make test-windows`, with windows)
@@ -12,7 +12,7 @@
 #     browsers  the browsers of the page's tests (`make test-web`, with web)
 #     release   `make release` (with windows and web) and its test
 #     soak      the load generator of the flake soak (`make soak`), not in `make test`
-#   bash tools/install-deps.sh --programs GROUP...
+#   bash tools/install_deps.sh --programs GROUP...
 #                 prints the programs these groups' checks look for (from
 #                 `command -v NAME` and `test -x PATH`), one a line: the
 #                 tier-isolation test hides them
@@ -40,7 +40,7 @@ needs=(
   "wine|command -v wineserver|wine"
   "wine|test -x /usr/lib/wine/wine64|wine64"
   "wine|command -v tmux|tmux"
-  # The browser build; its npm packages come from packaging/web/package-lock.json.
+  # The browser build; its npm packages come from web/package-lock.json.
   "web|command -v emcc|emscripten"
   "web|command -v npm|npm"
   "web|command -v node|nodejs"

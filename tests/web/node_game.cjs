@@ -5,7 +5,7 @@
 //   node node_game.cjs PATH/kodrell.js
 //
 // The build is the page's game built for node (cmake/web.cmake): a module
-// factory whose reads, writes and clock are the hooks of packaging/web/kodrell_io.js,
+// factory whose reads, writes and clock are the hooks of web/kodrell_io.js,
 // so its reads go through the same read function as the page's. A game's
 // whole input is read first, then handed over as the page's line
 // discipline hands it over: a line at a time (its LF included), a last

@@ -2,7 +2,7 @@
 """Plants faults in the game, one at a time, and times how soon `make check`
 fails.
 
-    python3 tools/plant-fault.py [--reuse] [--jobs N] [--full] [PATCH...]
+    python3 tools/plant_fault.py [--reuse] [--jobs N] [--full] [PATCH...]
 
 For each PATCH (default: every tests/faults/*.patch), copies the source tree
 as a fresh clone has it (with uncommitted changes) into a scratch folder

@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (package
 # g++-mingw-w64-x86-64-win32): `make windows`, or
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_w64_x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -9,7 +9,7 @@ set(kodrell_mingw x86_64-w64-mingw32)
 find_program(KODRELL_MINGW_CXX NAMES ${kodrell_mingw}-g++-win32 ${kodrell_mingw}-g++)
 if(NOT KODRELL_MINGW_CXX)
   message(FATAL_ERROR "No ${kodrell_mingw}-g++ found; install the Debian package "
-    "g++-mingw-w64-x86-64-win32 (bash tools/install-deps.sh does it as root)")
+    "g++-mingw-w64-x86-64-win32 (bash tools/install_deps.sh does it as root)")
 endif()
 set(CMAKE_CXX_COMPILER ${KODRELL_MINGW_CXX})
 
