@@ -128,11 +128,11 @@ add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${web_package_dir}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${KODRELL_WEB_SRC}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${PROJECT_SOURCE_DIR}/packaging/web/README.txt
           ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
           ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt index.html
-  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${KODRELL_WEB_SRC}/README.txt
+  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${PROJECT_SOURCE_DIR}/packaging/web/README.txt
   COMMENT "The page as index.html in ${KODRELL_WEB_ZIP}"
   VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
