@@ -123,16 +123,16 @@ add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
 # static game hosts take, with the licences (LICENSE.txt) and a README.txt
 # on opening and hosting it.
 set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
-set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/kodrell-${PROJECT_VERSION}-web.zip)
+set(web_readme ${PROJECT_SOURCE_DIR}/packaging/web/README.txt)
+set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-web.zip)
 add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${web_package_dir}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${KODRELL_WEB_SRC}/README.txt
-          ${web_package_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
           ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt index.html
-  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${KODRELL_WEB_SRC}/README.txt
+  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${web_readme}
   COMMENT "The page as index.html in ${KODRELL_WEB_ZIP}"
   VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
