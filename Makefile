@@ -159,7 +159,7 @@ web-serve: package-web
 web-bench:
 	bash tools/install_deps.sh $(tools_test-web)
 	$(call build,test,$(PAGE_TARGETS))
-	KODRELL_WEB_PAGE=$(CURDIR)/build/test/web/kodrell.html \
+	KODRELL_WEB_PAGE=$(CURDIR)/build/test/kodrell.html \
 	KODRELL_WEB_TEST_NPM=$(CURDIR)/build/test/tests/web/npm \
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
 	KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs

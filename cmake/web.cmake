@@ -1,7 +1,7 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten
-# and inlined with its terminal page into one file,
-# ${CMAKE_BINARY_DIR}/web/kodrell.html. Targets `web` and `package-web`
-# (the page as index.html in kodrell-<version>-web.zip). Built by default
+# and inlined with its terminal page into one file, kodrell.html at the top
+# of the build folder (build/web/ for `make web`). Targets `web` and
+# `package-web` (the page as index.html in kodrell-<version>-web.zip). Built by default
 # only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests (tests/web) need
 # it. Needs emcc and npm (tools/install_deps.sh web).
 
@@ -11,8 +11,7 @@ find_program(KODRELL_NODE node)
 # web/inline.py needs only the standard library.
 find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
-set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR}/web)
-set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
+set(KODRELL_WEB_PAGE ${CMAKE_BINARY_DIR}/kodrell.html)
 # The same game built for node, which the transcript tests run
 # (tests/web/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
@@ -112,7 +111,6 @@ set(KODRELL_WEB_PAGE_FILES
 set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
   ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_SITE}
   COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/inline.py ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
           ${KODRELL_WEB_PAGE_FILES} kodrell-game.js=${web_parts}/kodrell-game.js
   DEPENDS ${KODRELL_WEB_PAGE_DEPENDS} ${web_parts}/kodrell-game.js
