@@ -1,12 +1,8 @@
-# GNU make verbs over CMake's presets (CMakePresets.json). Each purpose has a
-# folder of its own, build/PRESET, so that switching between them rebuilds
-# nothing: `make` builds the game and `make play` plays it (build/play: a
-# C++17 compiler and CMake 3.21 or later are all they need); `make install`
-# takes PREFIX and DESTDIR. The tests come in tiers (doc/testing.md): `make
-# check` is the quick native tier (build/check), `make test` every tier with
-# the slow proofs (build/test). Each test verb first installs the tools of
-# its groups of tools/deps.tsv (tools_VERB below) and treats warnings as
-# errors, which a player's build does not.
+# GNU make verbs over CMake's presets (CMakePresets.json), each purpose in
+# its own folder, build/PRESET, so that switching rebuilds nothing. `make`
+# builds the game and `make play` plays it (a C++17 compiler and CMake 3.21+
+# are all they need); the test tiers are in doc/testing.md. A verb first
+# installs the tool groups of tools/deps.tsv that it needs (tools_VERB).
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 DESTDIR ?=
@@ -21,7 +17,7 @@ export PYTHONPATH := $(CURDIR)
         lint bench figures tiers soak windows package-windows web package-web web-serve \
         web-bench package release clean
 
-# The tool groups (tools/deps.tsv) each verb installs; `make tiers` prints them.
+# The tool groups each verb installs; `make tiers` prints them with their packages.
 tools_check        = tests
 tools_check-page   = tests web chromium
 tools_test-windows = tests windows wine
@@ -35,10 +31,11 @@ tools_windows      = windows
 tools_web          = web
 tools_release      = release windows web
 TIERS = check check-page test-windows test-web test soak windows web release
-deps = bash tools/install_deps.sh $(tools_$@)
+# $(call deps[,VERB]): install the tool groups of VERB (default: this one).
+deps = bash tools/install_deps.sh $(tools_$(or $(1),$@))
 
-# $(call build,PRESET[,TARGET...]): configure build/PRESET (again: under a
-# second, and it builds nothing) and build it, or only TARGETs.
+# $(call build,PRESET[,TARGET...]): configure build/PRESET (again: a second,
+# building nothing) and build it, or only TARGETs.
 build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2))
 # $(call ctest,PRESET,FOLDER): run a test preset; when tests fail, print the
 # line that reruns them (CTest lists them as NUMBER:NAME) from this directory.
@@ -61,122 +58,104 @@ selfplay:
 	$(call build,play,kodrell selfplay)
 
 # The game and its manual page under $(DESTDIR)$(PREFIX); uninstall removes
-# what the last install wrote (CMake lists it in install_manifest.txt).
+# what the last install wrote (install_manifest.txt).
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install build/play --prefix "$(PREFIX)"
 
 uninstall:
+	@test -f build/play/install_manifest.txt || { echo "uninstall: no make install to undo"; exit 1; }
 	xargs -rd '\n' rm -fv -- <build/play/install_manifest.txt
 
-# The quick tier: the native tests that catch a fault in the game within a
-# minute of a fresh clone, build included; no Wine, MinGW, emscripten, node
-# or browser (check_tier proves so in `make test`). The slow proofs (label
-# slow) are left to `make test`.
+# The quick tier: the native tests but the slow proofs; no Wine, MinGW,
+# emscripten, node or browser (check_tier proves so in `make test`).
 check:
-	$(deps)
+	$(call deps)
 	$(call build,check)
 	$(call ctest,check,check)
 
-# Everything, the slow proofs included, as CI runs it; not the quick tier's
-# samples of a proof that runs here whole (label sample). One platform's
-# tests alone: the Windows build under Wine (label windows), the browser
-# build under node and in every browser (label web).
+# Every tier, as CI runs it; or one platform's tests alone (labels windows, web).
 test test-windows test-web:
-	$(deps)
+	$(call deps)
 	$(call build,test)
 	$(call ctest,$@,test)
 
 # The page's checks alone (label chromium): its accessibility, keyboard, zoom
-# and games in Chromium, with no other browser, and only what they need built.
+# and games in Chromium, with no other browser and only what they need built.
 PAGE_TARGETS = web web_ten_turns_page web_test_npm
 check-page:
-	$(deps)
+	$(call deps)
 	$(call build,test,$(PAGE_TARGETS))
 	$(call ctest,check-page,test)
 
-# clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
-# fails. `make test` runs the same check as the test `lint`.
+# clang-tidy and cppcheck over the game's sources (the test `lint`).
 lint:
-	$(deps)
+	$(call deps)
 	$(call build,check)
 	bash tests/lint.sh . build/check
 
-# Instruction counts (callgrind) of whole games under a frozen clock, set
-# against the rules' own lower bound (doc/performance.md).
+# Instruction counts of whole games against a lower bound (doc/performance.md).
 bench:
-	$(deps)
+	$(call deps)
 	$(call build,check)
 	python3 bench/bench.py build/check
 
-# The figures in doc/*.md, printed afresh by the commands their blocks name
-# (tools/figures.py).
+# The figures in doc/*.md, printed afresh by the commands their blocks name.
 figures:
-	$(deps)
+	$(call deps)
 	$(call build,check)
 	python3 tools/figures.py
 
-# The tool groups each verb installs and their packages, as doc/testing.md
-# shows them.
 tiers:
 	@printf '| command | tool groups it installs |\n|---|---|\n'
 	@$(foreach verb,$(TIERS),printf '| `make %s` | %s |\n' '$(verb)' '$(tools_$(verb))';)
 	@echo
 	@bash tools/install_deps.sh --table
 
-# The flake soak (tools/soak.sh, doc/testing.md): every windows and web test
-# run SOAK_RUNS times in a row while stress-ng keeps the cores busy.
+# The flake soak: every windows and web test SOAK_RUNS times under load.
 soak:
-	$(deps)
+	$(call deps)
 	$(call build,test)
 	JOBS=$(JOBS) bash tools/soak.sh build/test $(SOAK_RUNS)
 
-# Windows (doc/windows.md): kodrell.exe (static, stripped) cross-built with
-# MinGW-w64 in build/windows/, and kodrell-<version>-win64.zip there.
+# kodrell.exe cross-built with MinGW-w64, and its zip (doc/windows.md).
 windows:
-	$(deps)
+	$(call deps)
 	$(call build,windows)
 
 package-windows: windows
 	cd build/windows && cpack
 
-# The browser build (doc/web.md): the game and its terminal page in one
-# file, build/web/kodrell.html; the same as index.html in
-# build/web/kodrell-<version>-web.zip; and a plain local server for it
-# (http://127.0.0.1:$(WEB_PORT)/).
+# The page in one file, build/web/kodrell.html, its zip and a local server
+# for it (doc/web.md).
 web:
-	$(deps)
+	$(call deps)
 	$(call build,web)
 
 package-web:
-	bash tools/install_deps.sh $(tools_web)
+	$(call deps,web)
 	$(call build,web,package-web)
 
 web-serve: package-web
 	python3 -m http.server --bind 127.0.0.1 --directory build/web/web-package $(WEB_PORT)
 
-# The page's weight (gzipped), its time from file:// to the first prompt in
-# headless Chromium, and each engine's browser tests' time (a report, not a test).
+# The page's weight and speed, and each browser's tests' time: a report.
 web-bench:
-	bash tools/install_deps.sh $(tools_test-web)
+	$(call deps,test-web)
 	$(call build,test,$(PAGE_TARGETS))
 	KODRELL_WEB_PAGE=$(CURDIR)/build/test/kodrell.html \
 	KODRELL_WEB_TEST_NPM=$(CURDIR)/build/test/tests/web/npm \
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
 	KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
 
-# The Debian package of the game and its manual page, the game in
-# /usr/games, in build/release/; needs dpkg-dev (dpkg-shlibdeps works out
-# the Depends field).
+# The Debian package (needs dpkg-dev), the game in /usr/games.
 package:
 	$(call build,release)
 	cd build/release && cpack
 
-# A release (doc/release.md): the source tarball of the commit checked out,
-# and the Debian package, the Windows zip and the web zip built from it, with
-# SHA256SUMS over the four, in $(RELEASE_DIR)/; the same bytes from any
-# folder at any time. The builds go in $(RELEASE_DIR)-build/.
+# The source tarball of HEAD, the three packages built from it and their
+# SHA256SUMS in $(RELEASE_DIR), the same bytes anywhere (doc/release.md).
 release:
-	$(deps)
+	$(call deps)
 	bash tools/release.sh $(RELEASE_DIR)
 
 clean:

@@ -30,7 +30,7 @@ if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
   endforeach()
   if(BUILD_TESTING AND KODRELL_TEST_WEB)
     message(WARNING "The browser build and its tests (make web, make test-web) need emcc and "
-                    "npm; they are left out. Run: bash tools/install_deps.sh web browsers")
+                    "npm; they are left out. Run: bash tools/install_deps.sh web chromium browsers")
   endif()
   return()
 endif()
