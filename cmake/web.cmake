@@ -135,10 +135,12 @@ add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
 
-# The web tests (tests/web, registered from tests/) need the page built.
+# `make web`: the page. The web tests (tests/web, registered from tests/)
+# need it and the node build, built with everything else when they are on.
 set(web_all)
 if(BUILD_TESTING AND KODRELL_TEST_WEB)
   set(web_all ALL)
 endif()
-add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
+add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE})
+add_custom_target(web_node ${web_all} DEPENDS ${KODRELL_WEB_NODE_GAME})
 set(KODRELL_WEB_FOUND ON)
