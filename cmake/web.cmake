@@ -1,9 +1,10 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten
 # and inlined with its terminal page into one file, kodrell.html at the top
-# of the build folder (build/web/ for `make web`). Targets `web` and
-# `package-web` (the page as index.html in kodrell-<version>-web.zip). Built by default
-# only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests (tests/web) need
-# it. Needs emcc and npm (tools/install_deps.sh web).
+# of the build folder (build/web/ for `make web`). Targets `web` (the page),
+# `package-web` (the page as index.html in kodrell-<version>-web.zip) and
+# `web_node` (the game for node). Built by default only with BUILD_TESTING
+# and KODRELL_TEST_WEB, whose tests (tests/web) need them. Needs emcc and
+# npm (tools/install_deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
