@@ -1,166 +1,162 @@
-# Thin wrapper over CMake. `make` builds the game and `make play` plays it
-# (a C++17 compiler and CMake are all they need); `make install` takes
-# PREFIX and DESTDIR. The tests come in tiers (doc/testing.md): `make check`
-# is the quick native tier, `make test-windows` and `make test-web` the
-# other platforms', `make test` all of them with the slow proofs; each
-# installs the tools it needs first and treats warnings as errors, which a
-# player's build does not.
-BUILD ?= build
-JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?=
-PREFIX ?= /usr/local
+# GNU make verbs over CMake's presets (CMakePresets.json), each purpose in
+# its own folder, build/PRESET, so that switching rebuilds nothing. `make`
+# builds the game and `make play` plays it (a C++17 compiler and CMake 3.21+
+# are all they need); the test tiers are in doc/testing.md. A verb first
+# installs the tool groups of tools/deps.tsv that it needs (tools_VERB).
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX  ?= /usr/local
 DESTDIR ?=
+SOAK_RUNS   ?= 20
+WEB_PORT    ?= 8000
+RELEASE_DIR ?= build/dist
 MAKEFLAGS += --no-print-directory
-# $(call configure,EXTRA): the release configure every target of $(BUILD) shares.
-configure = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(1) $(CMAKE_FLAGS)
-# What a player's build and the test builds add to it.
-PLAYER = -DKODRELL_WARNINGS_AS_ERRORS=OFF
-TESTING = -DKODRELL_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
 # The Python toolkit that the tests, self-play and the benchmark import.
 export PYTHONPATH := $(CURDIR)
 
-.PHONY: all build play install selfplay harness check test test-windows test-web soak bench \
-        lint package clean windows package-windows
+.PHONY: all play selfplay install uninstall check check-page test test-windows test-web \
+        lint bench figures tiers soak windows package-windows web package-web web-serve \
+        web-bench package release clean
 
-all: build
+# The tool groups each verb installs; `make tiers` prints them with their packages.
+tools_check        = tests
+tools_check-page   = tests web chromium
+tools_test-windows = tests windows wine
+tools_test-web     = tests web chromium browsers
+tools_test         = tests windows wine web chromium browsers release
+tools_soak         = $(tools_test) soak
+tools_lint         = tests
+tools_bench        = tests
+tools_figures      = tests
+tools_windows      = windows
+tools_web          = web
+tools_release      = release windows web
+TIERS = check check-page test-windows test-web test soak windows web release
+# $(call deps[,VERB]): install the tool groups of VERB (default: this one).
+deps = bash tools/install_deps.sh $(tools_$(or $(1),$@))
 
-# The game only.
-build:
-	$(call configure,$(PLAYER))
-	cmake --build $(BUILD) -j $(JOBS) --target kodrell
-
-play: build
-	$(BUILD)/kodrell
-
-# The game and its manual page under $(DESTDIR)$(PREFIX).
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
-
-# $(BUILD)/kodrell-selfplay (doc/selfplay.md); needs python3 alone.
-selfplay: build
-	cmake --build $(BUILD) -j $(JOBS) --target selfplay
-
-# $(call harness,GROUPS,WINDOWS,WEB): install the tool groups, configure the
-# game with its tests (the other platforms' tests ON or OFF), build it all.
-harness = bash tools/install_deps.sh $(1) && \
-	$(call configure,$(TESTING) -DKODRELL_TEST_WINDOWS=$(2) -DKODRELL_TEST_WEB=$(3)) && \
-	cmake --build $(BUILD) -j $(JOBS)
-# $(call ctest,ARGS): run the suite, and print the line that reruns the
-# tests that failed (CTest lists them as NUMBER:NAME), from this directory.
-ctest = cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(1) || { \
-	  failed=$$(sed 's/^[0-9]*://; s/[].*+?^$$()|{}\\[]/\\&/g' Testing/Temporary/LastTestsFailed.log | paste -sd'|'); \
-	  echo "To replay: ctest --test-dir $(BUILD) -R '^($$failed)$$' --output-on-failure"; \
+# $(call build,PRESET[,TARGET...]): configure build/PRESET (again: a second,
+# building nothing) and build it, or only TARGETs.
+build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2))
+# $(call ctest,PRESET,FOLDER): run a test preset; when tests fail, print the
+# line that reruns them (CTest lists them as NUMBER:NAME) from this directory.
+ctest = ctest --preset $(1) -j $(JOBS) || { \
+	  failed=$$(sed 's/^[0-9]*://; s/[].*+?^$$()|{}\\[]/\\&/g' \
+	            build/$(2)/Testing/Temporary/LastTestsFailed.log | paste -sd'|'); \
+	  echo "To replay: ctest --test-dir build/$(2) -R '^($$failed)$$' --output-on-failure"; \
 	  echo "(a test that draws random input printed its seed with its own replay line)"; \
 	  exit 1; }
 
-# The game, its native tests, the sanitizer build, self-play and the benchmark.
-harness:
-	$(call harness,tests,OFF,OFF)
+# The game only, as a player builds it.
+all:
+	$(call build,play)
 
-# The quick tier: the native tests that catch a fault in the game within a
-# minute of a fresh clone, build included; no Wine, MinGW, emscripten, node
-# or browser (check_tier proves so in `make test`). The slow proofs (label
-# slow) are left to `make test`.
-check: harness
-	$(call ctest,-LE slow)
+play: all
+	build/play/kodrell
 
-# The Windows build under Wine, and the browser build under node and in browsers.
-test-windows:
-	$(call harness,tests windows wine,ON,OFF)
-	$(call ctest,-L windows)
+# build/play/kodrell-selfplay (doc/selfplay.md); needs python3 alone.
+selfplay:
+	$(call build,play,kodrell selfplay)
 
-test-web:
-	$(call harness,tests web browsers,OFF,ON)
-	$(call ctest,-L web)
+# The game and its manual page under $(DESTDIR)$(PREFIX); uninstall removes
+# what the last install wrote (install_manifest.txt).
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build/play --prefix "$(PREFIX)"
 
-# Everything, the slow proofs included, as CI runs it; not the quick tier's
-# samples of a proof that runs here whole (label sample).
-test:
-	$(call harness,,ON,ON)
-	$(call ctest,-LE sample)
+uninstall:
+	@test -f build/play/install_manifest.txt || { echo "uninstall: no make install to undo"; exit 1; }
+	xargs -rd '\n' rm -fv -- <build/play/install_manifest.txt
 
-# The flake soak (tools/soak.sh, doc/testing.md): every windows and web test
-# run SOAK_RUNS times in a row while stress-ng keeps the cores busy.
-SOAK_RUNS ?= 20
-soak:
-	$(call harness,tests windows wine web browsers soak,ON,ON)
-	JOBS=$(JOBS) bash tools/soak.sh $(BUILD) $(SOAK_RUNS)
+# The quick tier: the native tests but the slow proofs; no Wine, MinGW,
+# emscripten, node or browser (check_tier proves so in `make test`).
+check:
+	$(call deps)
+	$(call build,check)
+	$(call ctest,check,check)
 
-# Instruction counts (callgrind) of whole games under a frozen clock, set
-# against the rules' own lower bound (doc/performance.md).
-bench: harness
-	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
-	python3 bench/bench.py $(BUILD)
+# Every tier, as CI runs it; or one platform's tests alone (labels windows, web).
+test test-windows test-web:
+	$(call deps)
+	$(call build,test)
+	$(call ctest,$@,test)
 
-# clang-tidy (.clang-tidy) and cppcheck over the game's sources; any finding
-# fails. `make check` runs the same check as the test `lint`.
-lint: harness
-	bash tests/lint.sh . $(BUILD)
+# The page's checks alone (label chromium): its accessibility, keyboard, zoom
+# and games in Chromium, with no other browser and only what they need built.
+PAGE_TARGETS = web web_ten_turns_page web_test_npm
+check-page:
+	$(call deps)
+	$(call build,test,$(PAGE_TARGETS))
+	$(call ctest,check-page,test)
 
-# Debian package of the game and its manual page, written into $(BUILD)/;
-# needs dpkg-dev (dpkg-shlibdeps works out the Depends field).
-package: build
-	cd $(BUILD) && cpack -G DEB
+# clang-tidy and cppcheck over the game's sources (the test `lint`).
+lint:
+	$(call deps)
+	$(call build,check)
+	bash tests/lint.sh . build/check
 
-# Windows: kodrell.exe (static, stripped) cross-built with MinGW-w64 in
-# $(WINDOWS_BUILD)/, and kodrell-<version>-win64.zip there (doc/windows.md).
-WINDOWS_BUILD ?= build-windows
+# Instruction counts of whole games against a lower bound (doc/performance.md).
+bench:
+	$(call deps)
+	$(call build,check)
+	python3 bench/bench.py build/check
 
-windows:
-	bash tools/install_deps.sh windows
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_w64_x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(PLAYER)
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target kodrell
-
-package-windows: windows
-	cd $(WINDOWS_BUILD) && cpack -G ZIP
-
-clean:
-	rm -rf $(BUILD)
-
-# The browser build (doc/web.md): the game and its terminal page in one
-# file, $(BUILD)/web/kodrell.html; the same as index.html in
-# $(BUILD)/kodrell-<version>-web.zip; and a plain local server for it
-# (http://127.0.0.1:$(WEB_PORT)/).
-WEB_PORT ?= 8000
-.PHONY: web package-web web-serve web-bench
-web:
-	bash tools/install_deps.sh web
-	$(call configure,$(PLAYER))
-	cmake --build $(BUILD) -j $(JOBS) --target web
-
-# The page alone (not the node build that `make web` adds for the tests).
-package-web:
-	bash tools/install_deps.sh web
-	$(call configure)
-	cmake --build $(BUILD) -j $(JOBS) --target package-web
-
-web-serve: package-web
-	python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web-package $(WEB_PORT)
-
-# The page's weight (gzipped), its time from file:// to the first prompt in
-# headless Chromium, and each engine's browser tests' time (a report, not a test).
-WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
-          KODRELL_WEB_TEST_NPM=$(abspath $(BUILD))/tests/web/npm \
-          KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html
-web-bench:
-	bash tools/install_deps.sh tests web browsers
-	$(call configure,$(TESTING) -DKODRELL_TEST_WEB=ON)
-	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page web_test_npm
-	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
-
-# The figures in doc/*.md, printed afresh by the commands their blocks name
-# (tools/figures.py): the benchmark, the first prompt's wait, self-play.
-.PHONY: figures
-figures: harness
+# The figures in doc/*.md, printed afresh by the commands their blocks name.
+figures:
+	$(call deps)
+	$(call build,check)
 	python3 tools/figures.py
 
-# A release (doc/release.md): the source tarball of the commit checked out,
-# and the Debian package, the Windows zip and the web zip built from it, with
-# SHA256SUMS over the four, in $(RELEASE_DIR)/; the same bytes from any
-# folder at any time. The builds go in $(RELEASE_DIR)-build/.
-RELEASE_DIR ?= $(BUILD)/release
-.PHONY: release
+tiers:
+	@printf '| command | tool groups it installs |\n|---|---|\n'
+	@$(foreach verb,$(TIERS),printf '| `make %s` | %s |\n' '$(verb)' '$(tools_$(verb))';)
+	@echo
+	@bash tools/install_deps.sh --table
+
+# The flake soak: every windows and web test SOAK_RUNS times under load.
+soak:
+	$(call deps)
+	$(call build,test)
+	JOBS=$(JOBS) bash tools/soak.sh build/test $(SOAK_RUNS)
+
+# kodrell.exe cross-built with MinGW-w64, and its zip (doc/windows.md).
+windows:
+	$(call deps)
+	$(call build,windows)
+
+package-windows: windows
+	cd build/windows && cpack
+
+# The page in one file, build/web/kodrell.html, its zip and a local server
+# for it (doc/web.md).
+web:
+	$(call deps)
+	$(call build,web)
+
+package-web:
+	$(call deps,web)
+	$(call build,web,package-web)
+
+web-serve: package-web
+	python3 -m http.server --bind 127.0.0.1 --directory build/web/web-package $(WEB_PORT)
+
+# The page's weight and speed, and each browser's tests' time: a report.
+web-bench:
+	$(call deps,test-web)
+	$(call build,test,$(PAGE_TARGETS))
+	KODRELL_WEB_PAGE=$(CURDIR)/build/test/kodrell.html \
+	KODRELL_WEB_TEST_NPM=$(CURDIR)/build/test/tests/web/npm \
+	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
+	KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
+
+# The Debian package (needs dpkg-dev), the game in /usr/games.
+package:
+	$(call build,release)
+	cd build/release && cpack
+
+# The source tarball of HEAD, the three packages built from it and their
+# SHA256SUMS in $(RELEASE_DIR), the same bytes anywhere (doc/release.md).
 release:
-	bash tools/install_deps.sh release windows web
+	$(call deps)
 	bash tools/release.sh $(RELEASE_DIR)
+
+clean:
+	rm -rf build

@@ -170,7 +170,7 @@ def main():
     sweeps_program = os.path.join(build, "bench", "kodrell-sweeps")
     for program in (game, hello, sweeps_program):
         if not os.access(program, os.X_OK):
-            fail(program + " is not built (make harness)")
+            fail(program + " is not built (make bench builds it in build/check)")
     for tool in ("valgrind", GNU_TIME):
         if subprocess.run(["which", tool], capture_output=True).returncode != 0:
             fail(tool + " not found; run: bash tools/install_deps.sh")

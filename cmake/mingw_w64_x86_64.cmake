@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (package
-# g++-mingw-w64-x86-64-win32): `make windows`, or
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw_w64_x86_64.cmake
+# g++-mingw-w64-x86-64-win32): `make windows`, or the preset that names it,
+#   cmake --preset windows && cmake --build --preset windows
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,9 +1,10 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten
-# and inlined with its terminal page into one file,
-# ${CMAKE_BINARY_DIR}/web/kodrell.html. Targets `web` and `package-web`
-# (the page as index.html in kodrell-<version>-web.zip). Built by default
-# only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests (tests/web) need
-# it. Needs emcc and npm (tools/install_deps.sh web).
+# and inlined with its terminal page into one file, kodrell.html at the top
+# of the build folder (build/web/ for `make web`). Targets `web` (the page),
+# `package-web` (the page as index.html in kodrell-<version>-web.zip) and
+# `web_node` (the game for node). Built by default only with BUILD_TESTING
+# and KODRELL_TEST_WEB, whose tests (tests/web) need them. Needs emcc and
+# npm (tools/install_deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
@@ -11,8 +12,7 @@ find_program(KODRELL_NODE node)
 # web/inline.py needs only the standard library.
 find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
-set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR}/web)
-set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
+set(KODRELL_WEB_PAGE ${CMAKE_BINARY_DIR}/kodrell.html)
 # The same game built for node, which the transcript tests run
 # (tests/web/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
@@ -31,7 +31,7 @@ if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
   endforeach()
   if(BUILD_TESTING AND KODRELL_TEST_WEB)
     message(WARNING "The browser build and its tests (make web, make test-web) need emcc and "
-                    "npm; they are left out. Run: bash tools/install_deps.sh web browsers")
+                    "npm; they are left out. Run: bash tools/install_deps.sh web chromium browsers")
   endif()
   return()
 endif()
@@ -112,7 +112,6 @@ set(KODRELL_WEB_PAGE_FILES
 set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
   ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_SITE}
   COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/inline.py ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
           ${KODRELL_WEB_PAGE_FILES} kodrell-game.js=${web_parts}/kodrell-game.js
   DEPENDS ${KODRELL_WEB_PAGE_DEPENDS} ${web_parts}/kodrell-game.js
@@ -123,24 +122,26 @@ add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
 # static game hosts take, with the licences (LICENSE.txt) and a README.txt
 # on opening and hosting it.
 set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
-set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/kodrell-${PROJECT_VERSION}-web.zip)
+set(web_readme ${PROJECT_SOURCE_DIR}/packaging/web/README.txt)
+set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-web.zip)
 add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${web_package_dir}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${PROJECT_SOURCE_DIR}/packaging/web/README.txt
-          ${web_package_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
           ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt index.html
-  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${PROJECT_SOURCE_DIR}/packaging/web/README.txt
+  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${web_readme}
   COMMENT "The page as index.html in ${KODRELL_WEB_ZIP}"
   VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
 
-# The web tests (tests/web, registered from tests/) need the page built.
+# `make web`: the page. The web tests (tests/web, registered from tests/)
+# need it and the node build, built with everything else when they are on.
 set(web_all)
 if(BUILD_TESTING AND KODRELL_TEST_WEB)
   set(web_all ALL)
 endif()
-add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NODE_GAME})
+add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE})
+add_custom_target(web_node ${web_all} DEPENDS ${KODRELL_WEB_NODE_GAME})
 set(KODRELL_WEB_FOUND ON)

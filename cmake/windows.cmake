@@ -29,12 +29,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
 install_windows_text(${readme} README.txt)
 install_windows_text(${CMAKE_CURRENT_BINARY_DIR}/notices.txt LICENSE.txt)
 
+# The package's name, version and vendor are the project's (CMakeLists.txt).
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME kodrell)
-set(CPACK_PACKAGE_VENDOR "Kodrell developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_SYSTEM_NAME win64)
-set(CPACK_PACKAGE_FILE_NAME "kodrell-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
 # Unzipping "kodrell-1.0.0-win64.zip" makes its folder already; no second one.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 include(CPack)

@@ -20,7 +20,7 @@ if [ "$hidden" != 1 ]; then
     exit 77
 fi
 
-mapfile -t tools < <(bash "$src/tools/install_deps.sh" --programs windows wine web browsers)
+mapfile -t tools < <(bash "$src/tools/install_deps.sh" --programs windows wine web chromium browsers)
 [ ${#tools[@]} -gt 0 ] || { echo "FAIL: install_deps.sh names no program to hide"; exit 1; }
 for tool in "${tools[@]}"; do
     found=$(command -v "$tool" || true)
@@ -41,17 +41,17 @@ trap '/bin/rm -rf "$work"' EXIT
 copy_sources "$src" "$work/src"
 cd "$work/src"
 
-# What `make check` configures and builds, one job at a time: the rest of
-# `make test` runs beside it on the same cores.
+# What `make check` configures and builds (preset check), one job at a time:
+# the rest of `make test` runs beside it on the same cores.
 start=$(date +%s)
-if ! make harness JOBS=1 BUILD="$work/build" >"$work/log" 2>&1; then
+if ! { cmake --preset check && cmake --build --preset check -j 1; } >"$work/log" 2>&1; then
     tail -60 "$work/log"
     echo "FAIL: configuring and building the native tier with the other platforms' tools hidden"
     exit 1
 fi
 built=$(( $(date +%s) - start ))
 
-cd "$work/build"
+cd build/check
 ctest --show-only=json-v1 >"$work/tests.json"
 python3 - "$work/tests.json" <<'EOF'
 import json, sys

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The Debian package: its control fields, that it holds the game (in
-# /usr/games), the gzipped page, the licence and the changelog, and that
-# lintian finds no error and no warning in it.
-# Usage: package_test.sh <cpack> <build dir> <version> <page in the source tree>
+# The Debian package as `make package` makes it: its control fields, that it
+# holds the game (in /usr/games, where the build installs it), the gzipped
+# page, the licence and the changelog, and that lintian finds no error and
+# no warning in it.
+# Usage: package_test.sh <cmake> <cpack> <source dir> <build dir> <version> <page in the source tree>
+# The build dir, configured with the preset `release`, is kept: a second run
+# builds nothing.
 set -euo pipefail
-cpack=$1 build=$2 version=$3 page=$4
+cmake=$1 cpack=$2 src=$3 build=$4 version=$5 page=$6
 fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Build outside the build tree so the test leaves nothing behind.
+{ "$cmake" -S "$src" --preset release -B "$build" && "$cmake" --build "$build"; } >"$out/build.log" 2>&1 \
+  || fail "the package's build failed:"$'\n'"$(tail -n 30 "$out/build.log")"
+# The package outside the build tree, so the test leaves nothing behind.
 "$cpack" --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 \
   || fail "cpack failed:"$'\n'"$(cat "$out/cpack.log")"
 deb=$(ls "$out"/kodrell_"$version"_*.deb 2>/dev/null) || fail "no kodrell_${version}_*.deb in $(ls "$out")"

@@ -60,16 +60,21 @@ play() { # $1: the game; a scripted win, then the key press
 cmake -S . -B "$work/plain" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$work/log" 2>&1 ||
     { cat "$work/log"; echo "FAIL: plain configure"; exit 1; }
 cmake --build "$work/plain" >>"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: plain build"; exit 1; }
+only_the_game() { # $1: a build folder, $2: how it was made
+    local built="" file
+    for file in "$1"/*; do [ -f "$file" ] && [ -x "$file" ] && built+="${file##*/} "; done
+    [ "$built" = "kodrell " ] || { echo "FAIL: $2 made more than the game: $built"; exit 1; }
+}
 play "$work/plain/kodrell"
-built=""
-for file in "$work"/plain/*; do [ -f "$file" ] && [ -x "$file" ] && built+="${file##*/} "; done
-[ "$built" = "kodrell " ] || { echo "FAIL: the plain build made more than the game: $built"; exit 1; }
+only_the_game "$work/plain" "the plain build"
 
-out=$(printf '++++\n\n' | make -s play BUILD="$work/made" 2>&1) ||
+# make play: the preset play, in build/play.
+out=$(printf '++++\n\n' | make -s play 2>&1) ||
     { printf '%s\n' "$out" | tail -20; echo "FAIL: make play"; exit 1; }
 case $out in
     *"in 1 guesses. Can you beat me?"*) ;;
     *) printf '%s\n' "$out" | tail -5; echo "FAIL: make play did not reach the game"; exit 1 ;;
 esac
+only_the_game build/play "make play"
 
 echo "product build: configured, built and played with ${KODRELL_HIDDEN:+GoogleTest, pexpect, libfaketime and valgrind hidden and }only cmake, make and the compiler on PATH"

@@ -22,9 +22,10 @@ fi
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "release.sh: uncommitted changes are left out: the release is HEAD, $commit" >&2
 fi
-version=$(git -C "$root" show HEAD:CMakeLists.txt |
-          sed -n 's/^project(kodrell VERSION \([0-9.]*\).*/\1/p')
-name=kodrell-$version
+# The package's name and version, from the commit's project() line.
+read -r package version < <(git -C "$root" show HEAD:CMakeLists.txt |
+    sed -n 's/^project(\([a-z0-9_-]*\) VERSION \([0-9.]*\).*/\1 \2/p')
+name=$package-$version
 
 # Nothing of the machine's state reaches the bytes: every time stamp is the
 # commit's (CPack and cmake -E tar read SOURCE_DATE_EPOCH, zip's DOS times
@@ -44,13 +45,14 @@ mkdir -p "$out" "$work"
 git -C "$root" -c tar.umask=0022 archive --format=tar --prefix="$name/" "$commit" |
     gzip -9n >"$out/$name.tar.gz"
 
-# The binaries from the tarball, with the Makefile's own package targets.
+# The binaries from the tarball, with the Makefile's own package targets,
+# each in its preset's folder of the unpacked tree.
 tar -xzf "$out/$name.tar.gz" -C "$work"
-make --no-print-directory -C "$work/$name" BUILD="$work/build" WINDOWS_BUILD="$work/build-windows" \
-    package package-web package-windows
+make --no-print-directory -C "$work/$name" package package-web package-windows
 
-deb=$(cd "$work/build" && echo kodrell_"$version"_*.deb)
-cp "$work/build/$deb" "$work/build/$name-web.zip" "$work/build-windows/$name-win64.zip" "$out/"
+built=$work/$name/build
+deb=$(cd "$built/release" && echo "$package"_"$version"_*.deb)
+cp "$built/release/$deb" "$built/web/$name-web.zip" "$built/windows/$name-win64.zip" "$out/"
 # A zip records its members' owners, modes and times as the files had them:
 # strip-nondeterminism sets them to root, 644 or 755 and SOURCE_DATE_EPOCH,
 # in name order.

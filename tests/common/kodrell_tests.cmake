@@ -37,15 +37,16 @@ function(kodrell_test name)
   endif()
 endfunction()
 
-# kodrell_build_tests(PROGRAM BUILD TIMEOUT SECONDS TRANSCRIPTS NAME
+# kodrell_build_tests(PROGRAM PATH TIMEOUT SECONDS TRANSCRIPTS NAME
 #                     [HOSTILE NAME] [HOSTILE_SAMPLE NAME COUNT]
 #                     [LAUNCHER ARG...] [COST N] [ENVIRONMENT ...] [PROPERTIES ...])
 #   The tests every build of the game shares, in one form for the native,
 #   the sanitized, the node and the Windows builds: the transcript cases
 #   (tests/test_transcripts.py) and the hostile input streams
 #   (tests/test_hostile.py: HOSTILE all of them, a slow proof; HOSTILE_SAMPLE
-#   a seeded sample of COUNT), each run on BUILD, after LAUNCHER when the
-#   build needs one. kodrell_toolkit.platforms tells from BUILD how it runs.
+#   a seeded sample of COUNT), each run on the game at PATH, after LAUNCHER
+#   when the build needs one. kodrell_toolkit.platforms tells from PATH how
+#   it runs.
 function(kodrell_build_tests)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "PROGRAM;TIMEOUT;TRANSCRIPTS;HOSTILE;COST"
                         "HOSTILE_SAMPLE;LAUNCHER;ENVIRONMENT;PROPERTIES")
