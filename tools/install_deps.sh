@@ -40,10 +40,12 @@ needs=(
   "wine|command -v wineserver|wine"
   "wine|test -x /usr/lib/wine/wine64|wine64"
   "wine|command -v tmux|tmux"
-  # The browser build; its npm packages come from web/package-lock.json.
+  # The browser build; its npm packages come from web/package-lock.json,
+  # its app's icons are drawn by rsvg-convert.
   "web|command -v emcc|emscripten"
   "web|command -v npm|npm"
   "web|command -v node|nodejs"
+  "web|command -v rsvg-convert|librsvg2-bin"
   "browsers|test -x /usr/bin/chromium|chromium"
   "browsers|test -x /usr/bin/firefox-esr|firefox-esr"
   # WebKitGTK's WebDriver (its MiniBrowser comes with libwebkit2gtk), run on

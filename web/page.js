@@ -86,6 +86,9 @@
     minimumContrastRatio: 4.5,
   });
   term.open(box);
+  // The first words a screen reader says in the terminal's field name the
+  // way to screen reader mode (#reader-hint: never shown, never typed).
+  box.querySelector(".xterm-helper-textarea")?.setAttribute("aria-describedby", "reader-hint");
   darkScheme.addEventListener("change", () => { term.options.theme = theme(); });
 
   // As many rows as fit the window's height (at most 30, at least 8), so
@@ -327,4 +330,21 @@
   const asked = params.get("reader");
   setReader(asked === "1" || (asked !== "0" && remembered()));
   start();
+
+  // The web app (doc/web.md): where the page is the app's start page (the
+  // folder's index, as its manifest names it) and a service worker may run
+  // (https, or http on localhost), the manifest and icons are linked and the
+  // worker that keeps them offline is registered, once the page has loaded.
+  // A lone kodrell.html, or any page opened from disk, asks for nothing
+  // beyond itself.
+  if (window.isSecureContext && "serviceWorker" in navigator &&
+      /^https?:$/.test(window.location.protocol) && /\/(index\.html)?$/.test(window.location.pathname)) {
+    document.querySelector("link[rel=icon]").remove();
+    document.head.append(document.getElementById("app-links").content.cloneNode(true));
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").catch(() => {
+        // Without its worker the page plays as it is, online.
+      });
+    });
+  }
 })();
