@@ -22,11 +22,16 @@
 // window.kodrell tells how the game stands: term (the terminal), state
 // ("playing" or "over"), reading (true while the game sleeps until it is
 // handed input), status (the exit status; null when the game was stopped),
-// games (how many have been started) and lineLimit (the longest line the
-// game is handed).
+// games (how many have been started), lineLimit (the longest line the
+// game is handed) and blocked (what the browser refused under the page's
+// Content-Security-Policy: nothing, or the page has a fault).
 "use strict";
 
 (() => {
+  const blocked = [];
+  document.addEventListener("securitypolicyviolation", (event) => {
+    blocked.push(`${event.effectiveDirective} ${event.blockedURI}`);
+  });
   const params = new URLSearchParams(window.location.search);
   const statusLine = document.getElementById("status");
   const againButton = document.getElementById("again");
@@ -239,7 +244,8 @@
   }
 
   // lineLimit: the longest line the game can be handed.
-  const page = { term, state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT };
+  const page = { term, state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT,
+    blocked };
   window.kodrell = page;
   let game = null;
 

@@ -253,14 +253,17 @@ async function launchFirefox() {
         removeScratch(profile);
       }
     },
+    // Runs a function before the page's own scripts (open's `init`).
+    preloads: true,
     // One tab, navigated from page to page (a new one costs more than the
     // page's load; chromium.mjs); closing a page leaves it as a new tab:
-    // storage cleared, the first viewport, a blank document.
-    async open(url) {
+    // storage cleared, the first viewport, a blank document, no `init`.
+    async open(url, { init = null } = {}) {
       tab ??= await newTab();
       const { page } = tab;
       const own = ownAddress(url);
       tab.own = own;
+      const preload = init ? await page.evaluateOnNewDocument(init) : null;
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
         "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
@@ -286,6 +289,7 @@ async function launchFirefox() {
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
           await schemes.reset();
           await page.setViewport(tab.viewport);
+          if (preload) await page.removeScriptToEvaluateOnNewDocument(preload.identifier);
           tab.own = "";
           await page.goto("about:blank");
         },
@@ -430,6 +434,8 @@ async function launchWebKit() {
     problems,
     raw: driver,
     schemes: ["light", "dark"],
+    // WebDriver classic runs nothing before a page's scripts.
+    preloads: false,
     async close() {
       try {
         await driver.quit();

@@ -8,6 +8,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { descendants, launch, stillRunning } from "./engines.mjs";
 import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
+import { POLICY_SCENARIOS } from "./policy.mjs";
 import { ENGINE_SCENARIOS, secretsFor } from "./scenarios.mjs";
 import { env, servedCopies } from "./site.mjs";
 
@@ -41,7 +42,8 @@ describe(`the page plays the game in ${engine}`, () => {
 });
 
 describe(`playing without sight or mouse in ${engine}`, () => {
-  const scenarios = { ...ACCESS_SCENARIOS, ...(engine === "firefox" ? KEYBOARD_SCENARIOS : {}) };
+  const scenarios = { ...ACCESS_SCENARIOS, ...(engine === "firefox" ? KEYBOARD_SCENARIOS : {}),
+    ...POLICY_SCENARIOS };
   for (const [name, scenario] of Object.entries(scenarios)) {
     test(name, () => scenario(browser, site.urls, secrets));
   }
