@@ -9,6 +9,7 @@
 // Environment: see site.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { installedApp } from "./app.mjs";
 import { launch } from "./chromium.mjs";
 import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
 import { CHROMIUM_POLICY_SCENARIOS, POLICY_SCENARIOS } from "./policy.mjs";
@@ -70,6 +71,9 @@ describe("Chromium only", () => {
   });
 
 });
+
+test("the web app installs, plays with its server stopped and updates (a profile on disk)", () =>
+  installedApp(secrets));
 
 test("no page wrote a console error, threw, or asked for anything but itself", () => {
   assert.deepEqual(browser.problems, []);
