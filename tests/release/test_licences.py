@@ -101,7 +101,7 @@ class Licences(unittest.TestCase):
     def test_page_carries_every_npm_package_it_bundles(self):
         # As installed, so that a new package, or a new version with another
         # licence, fails here until packaging/licenses/ has its text.
-        with open(os.path.join(SOURCE, "packaging", "web", "package.json")) as f:
+        with open(os.path.join(SOURCE, "web", "package.json")) as f:
             packages = json.load(f)["dependencies"]
         self.assertTrue(packages)
         for package in packages:
