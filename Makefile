@@ -138,16 +138,20 @@ package-web:
 web-serve: package-web
 	python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web-package $(WEB_PORT)
 
-# The page's weight (gzipped), its time from file:// to the first prompt in
-# headless Chromium, and each engine's browser tests' time (a report, not a test).
+# The page's weight (gzipped) and its parts', its time from file:// to the
+# first prompt in headless Chromium against the page of WEB_BENCH_BASE (by
+# default the last commit before the page became a web app), and each
+# engine's browser tests' time (a report, not a test).
 WEB_ENV = KODRELL_WEB_PAGE=$(abspath $(BUILD))/web/kodrell.html \
           KODRELL_WEB_TEST_NPM=$(abspath $(BUILD))/tests/web/npm \
           KODRELL_WEB_TEN_TURNS=$(abspath $(BUILD))/tests/web/kodrell-ten-turns.html
+WEB_BENCH_BASE ?= $(shell git log --format=%H -1 --diff-filter=A -- web/sw.js)^
 web-bench:
 	bash tools/install_deps.sh tests web browsers
 	$(call configure,$(TESTING) -DKODRELL_TEST_WEB=ON)
 	cmake --build $(BUILD) -j $(JOBS) --target web web_ten_turns_page web_test_npm
-	$(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
+	base=$$(bash tests/web/base_page.sh . '$(WEB_BENCH_BASE)' $(abspath $(BUILD))/web-bench-base) && \
+	  $(WEB_ENV) KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
 
 # The figures in doc/*.md, printed afresh by the commands their blocks name
 # (tools/figures.py): the benchmark, the first prompt's wait, self-play.

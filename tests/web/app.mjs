@@ -128,3 +128,40 @@ export async function installedApp(secrets) {
     fs.rmSync(profile, { recursive: true, force: true });
   }
 }
+
+// Firefox and WebKit, in the tests' shared browser (engines.mjs): the app
+// opened from the server, a worker in control after one reload, and with
+// the server's process stopped a reload opens the game, and an honest game
+// is won. The worker and its caches are removed at the end.
+export async function offlineApp(browser, secrets) {
+  const app = appCopy();
+  const server = await staticServer(app.dir);
+  const home = `${server.origin}/`;
+  let page;
+  try {
+    page = await browser.open(home, { also: app.files.map((file) => home + file) });
+    await nextQuestion(page, 1);
+    await pageWaitFor(page, "the worker active", () => navigator.serviceWorker.getRegistration()
+      .then((r) => r?.active?.state === "activated"), null);
+    await page.reload();
+    await nextQuestion(page, 1);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null, null),
+      `${home}sw.js`, "no worker controls the page after a reload");
+    await server.stop();
+    assert.equal(await accepting(server.port), false, "the server still answers");
+    await page.reload();
+    const lines = await playHonestly(page, secrets[0]);
+    assert.match(lines.at(-3), wonBy(secrets[0]));
+    await endWithEnter(page);
+    assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
+      "refused under the page's policy");
+  } finally {
+    await page?.evaluate(() => Promise.all([
+      navigator.serviceWorker.getRegistrations().then((all) => Promise.all(all.map((r) => r.unregister()))),
+      caches.keys().then((keys) => Promise.all(keys.map((key) => caches.delete(key)))),
+    ]).then(() => true), null).catch(() => {});
+    await page?.close();
+    await server.stop();
+    app.remove();
+  }
+}

@@ -115,11 +115,12 @@ function spawnGroup(command, args, options) {
   return child;
 }
 
-// Requests the page made, over HTTP(S), for anything but itself: every
-// fetch of a document is in its resource timing, whichever engine runs it.
+// Requests the page made, over HTTP(S), for anything but the addresses
+// `own` (itself, and the files of its web app where it is one): every fetch
+// of a document is in its resource timing, whichever engine runs it.
 function foreignResources(own) {
   return performance.getEntriesByType("resource").map((entry) => entry.name)
-    .filter((url) => url.split("?")[0] !== own);
+    .filter((url) => !own.includes(url.split("?")[0]));
 }
 
 const ownAddress = (url) => url.split("?")[0];
@@ -218,14 +219,14 @@ async function launchFirefox() {
   let tab = null;
   async function newTab() {
     const page = await browser.newPage();
-    const opened = { page, own: "", viewport: page.viewport() };
+    const opened = { page, own: [], viewport: page.viewport() };
     page.on("console", (message) => {
       if (message.type() === "error") problems.push(`console: ${message.text()}`);
     });
     page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
     page.on("request", (request) => {
       const url = request.url();
-      if (ownAddress(url) !== opened.own && !url.startsWith("data:") && url !== "about:blank") {
+      if (!opened.own.includes(ownAddress(url)) && !url.startsWith("data:") && url !== "about:blank") {
         problems.push(`request: ${url.slice(0, 200)}`);
       }
     });
@@ -258,10 +259,11 @@ async function launchFirefox() {
     // One tab, navigated from page to page (a new one costs more than the
     // page's load; chromium.mjs); closing a page leaves it as a new tab:
     // storage cleared, the first viewport, a blank document, no `init`.
-    async open(url, { init = null } = {}) {
+    // `also`: the addresses that the page may ask for besides itself.
+    async open(url, { init = null, also = [] } = {}) {
       tab ??= await newTab();
       const { page } = tab;
-      const own = ownAddress(url);
+      const own = [ownAddress(url), ...also];
       tab.own = own;
       const preload = init ? await page.evaluateOnNewDocument(init) : null;
       await page.goto(url);
@@ -290,7 +292,7 @@ async function launchFirefox() {
           await schemes.reset();
           await page.setViewport(tab.viewport);
           if (preload) await page.removeScriptToEvaluateOnNewDocument(preload.identifier);
-          tab.own = "";
+          tab.own = [];
           await page.goto("about:blank");
         },
       };
@@ -445,8 +447,8 @@ async function launchWebKit() {
     },
     // One window, one page at a time: a page is the window's document
     // until it is closed or another is opened (as after a failed scenario).
-    async open(url) {
-      const own = ownAddress(url);
+    async open(url, { also = [] } = {}) {
+      const own = [ownAddress(url), ...also];
       await driver.get(url);
       return {
         raw: driver,
@@ -455,6 +457,7 @@ async function launchWebKit() {
           ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
+        reload: () => driver.navigate().refresh(),
         scheme: (wanted) => schemes.show(wanted, (fn, arg) => driver.executeScript(fn, arg)),
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {

@@ -6,6 +6,7 @@
 // Environment: see site.mjs and engines.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { offlineApp } from "./app.mjs";
 import { descendants, launch, stillRunning } from "./engines.mjs";
 import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
 import { POLICY_SCENARIOS } from "./policy.mjs";
@@ -48,6 +49,8 @@ describe(`playing without sight or mouse in ${engine}`, () => {
     test(name, () => scenario(browser, site.urls, secrets));
   }
 });
+
+test("the web app plays with its server stopped", () => offlineApp(browser, secrets));
 
 test("no page asked for anything but itself, wrote a console error or threw", () => {
   assert.deepEqual(browser.problems, []);
