@@ -345,7 +345,7 @@
   // beyond itself.
   if (window.isSecureContext && "serviceWorker" in navigator &&
       /^https?:$/.test(window.location.protocol) && /\/(index\.html)?$/.test(window.location.pathname)) {
-    document.querySelector("link[rel=icon]").remove();
+    document.querySelector("link[rel=icon]")?.remove();
     document.head.append(document.getElementById("app-links").content.cloneNode(true));
     window.addEventListener("load", () => {
       navigator.serviceWorker.register("sw.js").catch(() => {
