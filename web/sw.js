@@ -7,7 +7,10 @@
 // new page.
 "use strict";
 
-const CACHE = "@CACHE@";
+// One origin may hold the app in several folders: a cache's name starts
+// with its worker's scope, and only that scope's old caches are removed.
+const SCOPE = self.registration.scope;
+const CACHE = `${SCOPE} @CACHE@`;
 const FILES = @FILES@;
 
 self.addEventListener("install", (event) => {
@@ -19,7 +22,7 @@ self.addEventListener("install", (event) => {
 
 self.addEventListener("activate", (event) => {
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((name) => name.startsWith("kodrell-") && name !== CACHE)
+    .then((names) => Promise.all(names.filter((name) => name.startsWith(`${SCOPE} `) && name !== CACHE)
       .map((name) => caches.delete(name))))
     .then(() => self.clients.claim()));
 });
@@ -30,7 +33,7 @@ self.addEventListener("activate", (event) => {
 self.addEventListener("fetch", (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== "GET" || url.origin !== self.location.origin) return;
-  const scope = new URL(self.registration.scope);
+  const scope = new URL(SCOPE);
   const page = url.pathname === scope.pathname || url.pathname === scope.pathname + "index.html";
   event.respondWith(caches.open(CACHE)
     .then((cache) => cache.match(page ? "./" : event.request, { ignoreSearch: true }))

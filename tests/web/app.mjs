@@ -113,7 +113,7 @@ export async function installedApp(secrets) {
     server = await staticServer(app.dir, server.port);
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()), null);
     await pageWaitFor(page, `the worker's caches to be only ${cache}`,
-      (wanted) => caches.keys().then((keys) => keys.length === 1 && keys[0] === wanted), cache);
+      (wanted) => caches.keys().then((keys) => keys.length === 1 && keys[0] === wanted), `${home} ${cache}`);
     const won = await playHonestly(page, secrets[1]);
     assert.match(won.at(-3), wonBy(secrets[1]), "the game under way during the update");
     await endWithEnter(page);

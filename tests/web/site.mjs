@@ -74,9 +74,10 @@ export function appCopy() {
     remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
-// The cache name of the service worker in `dir`.
+// The name that web/worker.py gave the cache of the service worker in
+// `dir` (the cache's name in the browser is its scope, a blank, and that).
 export function workerCache(dir) {
-  return fs.readFileSync(path.join(dir, "sw.js"), "utf8").match(/^const CACHE = "(.*)";$/m)[1];
+  return fs.readFileSync(path.join(dir, "sw.js"), "utf8").match(/^const CACHE = `\$\{SCOPE\} (.*)`;$/m)[1];
 }
 
 // Writes the worker of the app in `dir` afresh for its files as they are
