@@ -56,6 +56,41 @@ async function loadIcons(manifestIcons) {
   }));
 }
 
+// An update: a changed page of the app in `app` and its new worker, at the
+// same address as `server` (stopped), arrive while a game is under way on
+// `page`: the game is won, the worker's caches are the new one alone, and
+// the next load is the changed page. Resolves to the new server.
+async function updateDuringGame(page, app, server, secrets) {
+  const home = `${server.origin}/`;
+  const title = await page.evaluate(() => document.title, null);
+  const index = path.join(app.dir, "index.html");
+  const changed = `${title} (update)`;
+  fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace(`<title>${title}</title>`,
+    `<title>${changed}</title>`));
+  const release = app.cache.match(/^kodrell-(.*)-[0-9a-f]{16}$/)[1];
+  rewriteWorker(app.dir, app.files, release);
+  const cache = workerCache(app.dir);
+  assert.notEqual(cache, app.cache, "the changed page gives the worker a new cache");
+  await page.press("Enter");
+  await nextQuestion(page, 1);
+  const updated = await staticServer(app.dir, server.port);
+  try {
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()), null);
+    await pageWaitFor(page, `the worker's caches to be only ${cache}`,
+      (wanted) => caches.keys().then((keys) => keys.length === 1 && keys[0] === wanted), `${home} ${cache}`);
+    const won = await playHonestly(page, secrets[1]);
+    assert.match(won.at(-3), wonBy(secrets[1]), "the game under way during the update");
+    await endWithEnter(page);
+    await page.reload();
+    await nextQuestion(page, 1);
+    assert.equal(await page.evaluate(() => document.title, null), changed, "the next load's page");
+  } catch (error) {
+    await updated.stop();
+    throw error;
+  }
+  return updated;
+}
+
 export async function installedApp(secrets) {
   const app = appCopy();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-profile-"));
@@ -97,29 +132,7 @@ export async function installedApp(secrets) {
     assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
       "refused under the page's policy");
 
-    // An update: a changed page and its new worker, at the same address,
-    // arrive while a game is under way.
-    const title = await page.evaluate(() => document.title, null);
-    const index = path.join(app.dir, "index.html");
-    const changed = `${title} (update)`;
-    fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace(`<title>${title}</title>`,
-      `<title>${changed}</title>`));
-    const release = app.cache.match(/^kodrell-(.*)-[0-9a-f]{16}$/)[1];
-    rewriteWorker(app.dir, app.files, release);
-    const cache = workerCache(app.dir);
-    assert.notEqual(cache, app.cache, "the changed page gives the worker a new cache");
-    await page.press("Enter");
-    await nextQuestion(page, 1);
-    server = await staticServer(app.dir, server.port);
-    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()), null);
-    await pageWaitFor(page, `the worker's caches to be only ${cache}`,
-      (wanted) => caches.keys().then((keys) => keys.length === 1 && keys[0] === wanted), `${home} ${cache}`);
-    const won = await playHonestly(page, secrets[1]);
-    assert.match(won.at(-3), wonBy(secrets[1]), "the game under way during the update");
-    await endWithEnter(page);
-    await page.reload();
-    await nextQuestion(page, 1);
-    assert.equal(await page.evaluate(() => document.title, null), changed, "the next load's page");
+    server = await updateDuringGame(page, app, server, secrets);
     assert.deepEqual(chromium.problems, []);
   } finally {
     await chromium?.close();
@@ -132,10 +145,11 @@ export async function installedApp(secrets) {
 // Firefox and WebKit, in the tests' shared browser (engines.mjs): the app
 // opened from the server, a worker in control after one reload, and with
 // the server's process stopped a reload opens the game, and an honest game
-// is won. The worker and its caches are removed at the end.
+// is won; then the update as in Chromium. The worker and its caches are
+// removed at the end.
 export async function offlineApp(browser, secrets) {
   const app = appCopy();
-  const server = await staticServer(app.dir);
+  let server = await staticServer(app.dir);
   const home = `${server.origin}/`;
   let page;
   try {
@@ -155,6 +169,7 @@ export async function offlineApp(browser, secrets) {
     await endWithEnter(page);
     assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
       "refused under the page's policy");
+    server = await updateDuringGame(page, app, server, secrets);
   } finally {
     await page?.evaluate(() => Promise.all([
       navigator.serviceWorker.getRegistrations().then((all) => Promise.all(all.map((r) => r.unregister()))),

@@ -50,7 +50,7 @@ describe(`playing without sight or mouse in ${engine}`, () => {
   }
 });
 
-test("the web app plays with its server stopped", () => offlineApp(browser, secrets));
+test("the web app plays with its server stopped, and updates", () => offlineApp(browser, secrets));
 
 test("no page asked for anything but itself, wrote a console error or threw", () => {
   assert.deepEqual(browser.problems, []);
