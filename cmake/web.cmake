@@ -156,6 +156,7 @@ add_custom_command(OUTPUT ${KODRELL_WEB_APP_INDEX} ${KODRELL_WEB_SITE}/kodrell.w
   COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_SRC}/kodrell.webmanifest ${KODRELL_WEB_SRC}/icon.svg
           ${KODRELL_WEB_SITE}
   DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_SRC}/kodrell.webmanifest ${KODRELL_WEB_SRC}/icon.svg
+  COMMENT "The web app's page (index.html), manifest and SVG icon"
   VERBATIM)
 list(TRANSFORM KODRELL_WEB_APP_FILES PREPEND ${KODRELL_WEB_SITE}/ OUTPUT_VARIABLE app_paths)
 set(KODRELL_WEB_WORKER ${KODRELL_WEB_SITE}/sw.js)
