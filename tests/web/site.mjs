@@ -67,11 +67,17 @@ export function appCopy() {
   const from = path.dirname(PAGE);
   const worker = fs.readFileSync(path.join(from, "sw.js"), "utf8");
   const kept = JSON.parse(worker.match(/^const FILES = (.*);$/m)[1]).filter((file) => file !== "./");
+  const cache = workerCache(from);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-app-"));
+  const remove = () => fs.rmSync(dir, { recursive: true, force: true });
   const files = ["index.html", "sw.js", ...kept];
-  for (const file of files) fs.copyFileSync(path.join(from, file), path.join(dir, file));
-  return { dir, files, cache: workerCache(dir),
-    remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+  try {
+    for (const file of files) fs.copyFileSync(path.join(from, file), path.join(dir, file));
+  } catch (error) {
+    remove();
+    throw error;
+  }
+  return { dir, files, cache, remove };
 }
 
 // The name that web/worker.py gave the cache of the service worker in
