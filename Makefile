@@ -138,14 +138,18 @@ package-web:
 web-serve: package-web
 	python3 -m http.server --bind 127.0.0.1 --directory build/web/web-package $(WEB_PORT)
 
-# The page's weight and speed, and each browser's tests' time: a report.
+# The page's weight and its parts', its time to the first prompt against the
+# page of WEB_BENCH_BASE (by default the last commit before the page became a
+# web app), and each browser's tests' time: a report.
+WEB_BENCH_BASE ?= $(shell git log --format=%H -1 --diff-filter=A -- web/sw.js)^
 web-bench:
 	$(call deps,test-web)
 	$(call build,test,$(PAGE_TARGETS))
+	base=$$(bash tests/web/base_page.sh . '$(WEB_BENCH_BASE)' $(CURDIR)/build/web-bench-base) && \
 	KODRELL_WEB_PAGE=$(CURDIR)/build/test/kodrell.html \
 	KODRELL_WEB_TEST_NPM=$(CURDIR)/build/test/tests/web/npm \
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
-	KODRELL_WEB_BENCH_TESTS=1 node tests/web/bench.mjs
+	KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
 
 # The Debian package (needs dpkg-dev), the game in /usr/games.
 package:

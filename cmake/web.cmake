@@ -1,18 +1,22 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten
 # and inlined with its terminal page into one file, kodrell.html at the top
-# of the build folder (build/web/ for `make web`). Targets `web` (the page),
-# `package-web` (the page as index.html in kodrell-<version>-web.zip) and
-# `web_node` (the game for node). Built by default only with BUILD_TESTING
-# and KODRELL_TEST_WEB, whose tests (tests/web) need them. Needs emcc and
-# npm (tools/install_deps.sh web).
+# of the build folder (build/web/ for `make web`), and beside it the web app:
+# the same page as index.html, its manifest, icons and service worker.
+# Targets `web` (the page and the app), `package-web` (the app in
+# kodrell-<version>-web.zip) and `web_node` (the game for node). Built by
+# default only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests
+# (tests/web) need them. Needs emcc, npm and rsvg-convert
+# (tools/install_deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
 find_program(KODRELL_NODE node)
+find_program(KODRELL_RSVG_CONVERT rsvg-convert)
 # web/inline.py needs only the standard library.
 find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
-set(KODRELL_WEB_PAGE ${CMAKE_BINARY_DIR}/kodrell.html)
+set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR})
+set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
 # The same game built for node, which the transcript tests run
 # (tests/web/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
@@ -23,15 +27,15 @@ set(KODRELL_WEB_NPM ${CMAKE_BINARY_DIR}/web-npm)
 set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/web)
 set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
 
-if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON)
+if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON OR NOT KODRELL_RSVG_CONVERT)
   foreach(target web package-web)
     add_custom_target(${target}
-      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and npm; run: bash tools/install_deps.sh web"
+      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc, npm and rsvg-convert; run: bash tools/install_deps.sh web"
       COMMAND ${CMAKE_COMMAND} -E false)
   endforeach()
   if(BUILD_TESTING AND KODRELL_TEST_WEB)
-    message(WARNING "The browser build and its tests (make web, make test-web) need emcc and "
-                    "npm; they are left out. Run: bash tools/install_deps.sh web chromium browsers")
+    message(WARNING "The browser build and its tests (make web, make test-web) need emcc, "
+                    "npm and rsvg-convert; they are left out. Run: bash tools/install_deps.sh web chromium browsers")
   endif()
   return()
 endif()
@@ -118,22 +122,73 @@ add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   COMMENT "The page in one file: ${KODRELL_WEB_PAGE}"
   VERBATIM)
 
-# `make package-web`: the page as index.html at the top of a .zip, the form
-# static game hosts take, with the licences (LICENSE.txt) and a README.txt
-# on opening and hosting it.
+# The web app beside the page (doc/web.md): the page again as index.html
+# (the manifest's start page), the manifest, the icons drawn from
+# web/icon.svg by rsvg-convert (the maskable and the Apple touch icon as a
+# full square, web/icon_square.css), and the service worker that keeps them
+# all offline (web/worker.py names its cache after the release and their
+# bytes).
+set(KODRELL_WEB_APP_INDEX ${KODRELL_WEB_SITE}/index.html)
+set(KODRELL_WEB_ICONS)
+foreach(icon icon-192.png:192:plate icon-512.png:512:plate icon-maskable-512.png:512:square
+             apple-touch-icon.png:180:square)
+  string(REPLACE ":" ";" icon ${icon})
+  list(GET icon 0 name)
+  list(GET icon 1 size)
+  list(GET icon 2 shape)
+  set(style)
+  if(shape STREQUAL square)
+    set(style --stylesheet ${KODRELL_WEB_SRC}/icon_square.css)
+  endif()
+  add_custom_command(OUTPUT ${KODRELL_WEB_SITE}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KODRELL_WEB_SITE}
+    COMMAND ${KODRELL_RSVG_CONVERT} ${style} -w ${size} -h ${size} ${KODRELL_WEB_SRC}/icon.svg
+            -o ${KODRELL_WEB_SITE}/${name}
+    DEPENDS ${KODRELL_WEB_SRC}/icon.svg ${KODRELL_WEB_SRC}/icon_square.css
+    COMMENT "The icon at ${size} px: ${name}"
+    VERBATIM)
+  list(APPEND KODRELL_WEB_ICONS ${name})
+endforeach()
+# The app's files beside index.html, which the worker keeps.
+set(KODRELL_WEB_APP_FILES kodrell.webmanifest icon.svg ${KODRELL_WEB_ICONS})
+add_custom_command(OUTPUT ${KODRELL_WEB_APP_INDEX} ${KODRELL_WEB_SITE}/kodrell.webmanifest
+                          ${KODRELL_WEB_SITE}/icon.svg
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${KODRELL_WEB_APP_INDEX}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_SRC}/kodrell.webmanifest ${KODRELL_WEB_SRC}/icon.svg
+          ${KODRELL_WEB_SITE}
+  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_SRC}/kodrell.webmanifest ${KODRELL_WEB_SRC}/icon.svg
+  COMMENT "The web app's page (index.html), manifest and SVG icon"
+  VERBATIM)
+list(TRANSFORM KODRELL_WEB_APP_FILES PREPEND ${KODRELL_WEB_SITE}/ OUTPUT_VARIABLE app_paths)
+set(KODRELL_WEB_WORKER ${KODRELL_WEB_SITE}/sw.js)
+add_custom_command(OUTPUT ${KODRELL_WEB_WORKER}
+  COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/worker.py ${KODRELL_WEB_SRC}/sw.js
+          ${KODRELL_WEB_WORKER} ${PROJECT_VERSION} ${KODRELL_WEB_SITE} ${KODRELL_WEB_APP_FILES}
+  DEPENDS ${KODRELL_WEB_SRC}/sw.js ${KODRELL_WEB_SRC}/worker.py ${KODRELL_WEB_APP_INDEX} ${app_paths}
+  COMMENT "The web app's service worker: ${KODRELL_WEB_WORKER}"
+  VERBATIM)
+set(KODRELL_WEB_APP index.html sw.js ${KODRELL_WEB_APP_FILES})
+
+# `make package-web`: the app (index.html at the top, the form static game
+# hosts take, and the files beside it) in a .zip, with the licences
+# (LICENSE.txt) and a README.txt on opening and hosting it.
 set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
-set(web_readme ${PROJECT_SOURCE_DIR}/packaging/web/README.txt)
 set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-web.zip)
+set(web_readme ${PROJECT_SOURCE_DIR}/packaging/web/README.txt)
+set(web_zip_members ${KODRELL_WEB_APP})
+list(SORT web_zip_members)
 add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_PAGE} ${web_package_dir}/index.html
+  COMMAND ${CMAKE_COMMAND} -E chdir ${KODRELL_WEB_SITE}
+          ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_APP} ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
-          ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt index.html
-  DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_NOTICES} ${web_readme}
-  COMMENT "The page as index.html in ${KODRELL_WEB_ZIP}"
-  VERBATIM)
+          ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt
+          ${web_zip_members}
+  DEPENDS ${KODRELL_WEB_WORKER} ${KODRELL_WEB_NOTICES} ${web_readme}
+  COMMENT "The web app in ${KODRELL_WEB_ZIP}"
+  COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})
 
 # `make web`: the page. The web tests (tests/web, registered from tests/)
@@ -142,6 +197,6 @@ set(web_all)
 if(BUILD_TESTING AND KODRELL_TEST_WEB)
   set(web_all ALL)
 endif()
-add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE})
+add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_WORKER})
 add_custom_target(web_node ${web_all} DEPENDS ${KODRELL_WEB_NODE_GAME})
 set(KODRELL_WEB_FOUND ON)

@@ -10,14 +10,31 @@ of that file, and every `<pre data-inline="NAME"></pre>` by a <pre> element
 holding it (the licence notices, at the page's top and in its Licences
 section). A NAME the template uses without a file given is an error, and so
 is a file given that the template does not use.
+
+The template's `<meta http-equiv="Content-Security-Policy">` is given the
+page's policy (POLICY), its scripts allowed by their SHA-256 hashes.
 """
 
+import base64
+import hashlib
 import html
 import re
 import sys
 
 TAG = re.compile(r'<link rel="stylesheet" href="([^"]+)">|<script src="([^"]+)"></script>'
                  r'|<!--inline ([^ ]+)-->|<pre data-inline="([^"]+)"></pre>')
+CSP_META = '<meta http-equiv="Content-Security-Policy">'
+# What the page may do: run its own inline scripts (by hash) and the game's
+# WebAssembly, whose single-file build fetches its inlined bytes from a
+# data: URL; take the app's manifest, icons and service worker from its
+# own origin (page.js adds their links only where the page is the app). Its
+# styles are inline, and xterm.js writes stylesheets and style attributes as
+# it draws (its colours, the cell size), which no build-time hash can name:
+# styles are allowed inline, and nothing else may be loaded to leak through
+# them. Nothing else: no other script, connection, frame, font or form.
+POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src 'unsafe-inline'; "
+          "connect-src data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
+          "base-uri 'none'; form-action 'none'")
 # What would end a comment early, or is not allowed in one.
 NOT_IN_A_COMMENT = ("-->", "--!>", "<!--")
 
@@ -28,6 +45,7 @@ def main():
     template, out = sys.argv[1], sys.argv[2]
     files = dict(arg.split("=", 1) for arg in sys.argv[3:])
     used = set()
+    scripts = []
 
     def inline(match):
         style, script, comment, pre = match.groups()
@@ -41,7 +59,8 @@ def main():
             return "<style>\n%s\n</style>" % text.replace("</style", "<\\/style")
         if script:
             # Inside a script element only "</script" would end it early.
-            return "<script>\n%s\n</script>" % text.replace("</script", "<\\/script")
+            scripts.append("\n%s\n" % text.replace("</script", "<\\/script"))
+            return "<script>%s</script>" % scripts[-1]
         if comment:
             for bad in NOT_IN_A_COMMENT:
                 if bad in text:
@@ -54,6 +73,12 @@ def main():
     unused = set(files) - used
     if unused:
         sys.exit("%s does not use %s" % (template, ", ".join(sorted(unused))))
+    if page.count(CSP_META) != 1:
+        sys.exit("%s needs one %s before its scripts" % (template, CSP_META))
+    hashes = ["'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
+              for text in scripts]
+    policy = POLICY.format(scripts=" ".join(hashes))
+    page = page.replace(CSP_META, '<meta http-equiv="Content-Security-Policy" content="%s">' % policy)
     with open(out, "w", encoding="utf-8") as f:
         f.write(page)
 

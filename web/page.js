@@ -22,11 +22,16 @@
 // window.kodrell tells how the game stands: term (the terminal), state
 // ("playing" or "over"), reading (true while the game sleeps until it is
 // handed input), status (the exit status; null when the game was stopped),
-// games (how many have been started) and lineLimit (the longest line the
-// game is handed).
+// games (how many have been started), lineLimit (the longest line the
+// game is handed) and blocked (what the browser refused under the page's
+// Content-Security-Policy: nothing, or the page has a fault).
 "use strict";
 
 (() => {
+  const blocked = [];
+  document.addEventListener("securitypolicyviolation", (event) => {
+    blocked.push(`${event.effectiveDirective} ${event.blockedURI}`);
+  });
   const params = new URLSearchParams(window.location.search);
   const statusLine = document.getElementById("status");
   const againButton = document.getElementById("again");
@@ -86,6 +91,9 @@
     minimumContrastRatio: 4.5,
   });
   term.open(box);
+  // The first words a screen reader says in the terminal's field name the
+  // way to screen reader mode (#reader-hint: never shown, never typed).
+  box.querySelector(".xterm-helper-textarea")?.setAttribute("aria-describedby", "reader-hint");
   darkScheme.addEventListener("change", () => { term.options.theme = theme(); });
 
   // As many rows as fit the window's height (at most 30, at least 8), so
@@ -236,7 +244,8 @@
   }
 
   // lineLimit: the longest line the game can be handed.
-  const page = { term, state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT };
+  const page = { term, state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT,
+    blocked };
   window.kodrell = page;
   let game = null;
 
@@ -327,4 +336,21 @@
   const asked = params.get("reader");
   setReader(asked === "1" || (asked !== "0" && remembered()));
   start();
+
+  // The web app (doc/web.md): where the page is the app's start page (the
+  // folder's index, as its manifest names it) and a service worker may run
+  // (https, or http on localhost), the manifest and icons are linked and the
+  // worker that keeps them offline is registered, once the page has loaded.
+  // A lone kodrell.html, or any page opened from disk, asks for nothing
+  // beyond itself.
+  if (window.isSecureContext && "serviceWorker" in navigator &&
+      /^https?:$/.test(window.location.protocol) && /\/(index\.html)?$/.test(window.location.pathname)) {
+    document.querySelector("link[rel=icon]")?.remove();
+    document.head.append(document.getElementById("app-links").content.cloneNode(true));
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").catch(() => {
+        // Without its worker the page plays as it is, online.
+      });
+    });
+  }
 })();

@@ -1,7 +1,11 @@
-// The browser build's figures: the page's weight (the one file, gzipped),
-// the time from navigation to the first prompt in headless Chromium from
+// The browser build's figures: the page's weight (the one file, gzipped)
+// and its parts' (each inlined script and stylesheet, gzipped alone), the
+// time from navigation to the first prompt in headless Chromium from
 // file:// (median of several loads, a fresh browser context each), and,
 // with KODRELL_WEB_BENCH_TESTS=1, how long each engine's browser tests take.
+// With KODRELL_WEB_BENCH_BASE_PAGE (an earlier page, tests/web/base_page.sh
+// builds one) the two pages are loaded in turn, and the ratio of their
+// median times is printed.
 //
 // Usage (make web-bench sets the environment, see site.mjs):
 //   node tests/web/bench.mjs [LOADS]
@@ -18,40 +22,78 @@ import { PAGE, loneCopy } from "./site.mjs";
 const LOADS = Number(process.argv[2] ?? 5);
 const WEIGHT_TARGET = 220_000;  // bytes, gzipped (KB = 1000 bytes)
 const TIME_GOAL = 1000;  // ms to the first prompt
+const RATIO_GOAL = 1.1;  // the page's median time over the earlier page's
+const BASE_PAGE = process.env.KODRELL_WEB_BENCH_BASE_PAGE;
+const HERE = path.dirname(fileURLToPath(import.meta.url));
 
 const kb = (bytes) => (bytes / 1000).toFixed(1);
+const gzip = (text) => zlib.gzipSync(text, { level: 9 }).length;
 const data = fs.readFileSync(PAGE);
-const gzipped = zlib.gzipSync(data, { level: 9 }).length;
+const gzipped = gzip(data);
 console.log(`${path.basename(PAGE)}: ${kb(data.length)} KB, ${kb(gzipped)} KB gzipped ` +
   `(target <= ${kb(WEIGHT_TARGET)}: ${gzipped <= WEIGHT_TARGET ? "met" : "MISSED"})`);
 
-const folder = loneCopy();
+// The parts, by the names web/index.html gives them, in its order: the
+// page's scripts and stylesheets as web/inline.py put them in, the rest
+// (the markup, the policy, the licence notices) as what is left.
+const template = fs.readFileSync(path.join(HERE, "..", "..", "web", "index.html"), "utf8");
+const page = data.toString("utf8");
+const parts = [];
+for (const [tag, names] of [["style", template.matchAll(/<link rel="stylesheet" href="([^"]+)">/g)],
+  ["script", template.matchAll(/<script src="([^"]+)"><\/script>/g)]]) {
+  const bodies = [...page.matchAll(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`, "g"))].map((m) => m[1]);
+  for (const [i, [, name]] of [...names].entries()) parts.push([name, bodies[i]]);
+}
+const inlined = parts.reduce((sum, [, body]) => sum + body.length, 0);
+let rest = page;
+for (const [, body] of parts) rest = rest.replace(body, "");
+parts.push(["the rest (markup, policy, licences)", rest]);
+console.log(`parts, each gzipped alone: ${parts.map(([name, body]) => `${name} ${kb(gzip(body))} KB`).join(", ")}`);
+if (inlined + rest.length !== page.length) throw new Error("the parts do not add up to the page");
+
+// Milliseconds from the start of navigation until the prompt is on the
+// screen of `url`, in a fresh context.
+async function firstPrompt(browser, url) {
+  const tab = await browser.open(url, { fresh: true });
+  const handle = await tab.raw.waitForFunction((prompt) => {
+    const buffer = window.kodrell?.term.buffer.active;
+    if (!buffer) return false;
+    for (let y = buffer.length - 1; y >= 0; y--) {
+      if (buffer.getLine(y).translateToString(true).startsWith(prompt)) return performance.now();
+    }
+    return false;
+  }, PROMPT, { polling: 5, timeout: 20000 });
+  const ms = await handle.jsonValue();
+  await tab.close();
+  return ms;
+}
+
+const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
+const summary = (times) => `median ${median(times).toFixed(0)} ms, min ${Math.min(...times).toFixed(0)} ms, ` +
+  `max ${Math.max(...times).toFixed(0)} ms`;
+
+const folder = loneCopy(BASE_PAGE ? { "base.html": BASE_PAGE } : {});
 const browser = await launch();
 const times = [];
+const baseTimes = [];
 try {
   for (let i = 0; i < LOADS; i++) {
-    const page = await browser.open(folder.fileUrl(), { fresh: true });
-    // Milliseconds since navigation started, when the prompt is on the screen.
-    const handle = await page.raw.waitForFunction((prompt) => {
-      const buffer = window.kodrell?.term.buffer.active;
-      if (!buffer) return false;
-      for (let y = buffer.length - 1; y >= 0; y--) {
-        if (buffer.getLine(y).translateToString(true).startsWith(prompt)) return performance.now();
-      }
-      return false;
-    }, PROMPT, { polling: 5, timeout: 20000 });
-    times.push(await handle.jsonValue());
-    await page.close();
+    // In turn, so that a change of the machine's load falls on both.
+    if (BASE_PAGE) baseTimes.push(await firstPrompt(browser, folder.fileUrl("base.html")));
+    times.push(await firstPrompt(browser, folder.fileUrl()));
   }
 } finally {
   await browser.close();
   folder.remove();
 }
-times.sort((a, b) => a - b);
-const median = times[Math.floor(times.length / 2)];
-console.log(`file:// to the first prompt (${LOADS} loads): median ${median.toFixed(0)} ms, ` +
-  `min ${times[0].toFixed(0)} ms, max ${times.at(-1).toFixed(0)} ms ` +
-  `(goal <= ${TIME_GOAL}: ${median <= TIME_GOAL ? "met" : "missed"})`);
+console.log(`file:// to the first prompt (${LOADS} loads): ${summary(times)} ` +
+  `(goal <= ${TIME_GOAL}: ${median(times) <= TIME_GOAL ? "met" : "missed"})`);
+if (BASE_PAGE) {
+  const ratio = median(times) / median(baseTimes);
+  console.log(`the earlier page, loaded in turn with it: ${summary(baseTimes)}, ` +
+    `${kb(gzip(fs.readFileSync(BASE_PAGE)))} KB gzipped; ratio of the medians ${ratio.toFixed(2)} ` +
+    `(goal <= ${RATIO_GOAL}: ${ratio <= RATIO_GOAL ? "met" : "missed"})`);
+}
 
 if (process.env.KODRELL_WEB_BENCH_TESTS === "1") {
   // Each engine's test, one after the other: [name, file, KODRELL_ENGINE].

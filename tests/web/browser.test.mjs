@@ -9,8 +9,10 @@
 // Environment: see site.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { installedApp } from "./app.mjs";
 import { launch } from "./chromium.mjs";
 import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
+import { CHROMIUM_POLICY_SCENARIOS, POLICY_SCENARIOS } from "./policy.mjs";
 import { ENGINE_SCENARIOS, PASTE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
 import { servedCopies } from "./site.mjs";
 
@@ -36,7 +38,7 @@ describe("the page plays the game in Chromium", () => {
 
 describe("playing without sight or mouse in Chromium", () => {
   for (const [name, scenario] of Object.entries({ ...ACCESS_SCENARIOS, ...KEYBOARD_SCENARIOS,
-    ...CHROMIUM_ACCESS_SCENARIOS })) {
+    ...CHROMIUM_ACCESS_SCENARIOS, ...POLICY_SCENARIOS, ...CHROMIUM_POLICY_SCENARIOS })) {
     test(name, () => scenario(browser, site.urls, secrets));
   }
 });
@@ -69,6 +71,9 @@ describe("Chromium only", () => {
   });
 
 });
+
+test("the web app installs, plays with its server stopped and updates (a profile on disk)", () =>
+  installedApp(secrets));
 
 test("no page wrote a console error, threw, or asked for anything but itself", () => {
   assert.deepEqual(browser.problems, []);

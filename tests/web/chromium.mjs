@@ -10,7 +10,8 @@
 // machine). Closing a page leaves the tab as a new one would be: storage
 // cleared, the tab's first viewport and media, a blank document. With
 // {fresh: true} a page gets a context of its own, closed with it, as on a
-// first visit.
+// first visit; so does a page opened with {init: fn}, where fn runs before
+// the page's own scripts.
 //
 // The desktop tab asks for reduced motion, so its pages' cursor does not
 // blink: a blinking cursor kept a waiting page at some 40% of a core (the
@@ -28,6 +29,35 @@ const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isM
 // A new context's media, which a page's emulateMedia changes for its tab.
 const MEDIA = { media: null, colorScheme: "light", reducedMotion: "no-preference", forcedColors: "none" };
 const DESKTOP = { reducedMotion: "reduce" };
+
+// A playwright page as the scenarios' page (without close).
+function driven(page) {
+  return {
+    raw: page,
+    type: (text) => page.keyboard.type(text),
+    press: (key) => page.keyboard.press(KEYS[key]),
+    tap: (name) => page.getByRole("button", { name, exact: true }).tap(),
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    reload: () => page.reload(),
+    resize: (width, height) => page.setViewportSize({ width, height }),
+    scheme: (colorScheme) => page.emulateMedia({ colorScheme }),
+  };
+}
+
+// Chromium with a profile on disk in `profile` (an incognito one cannot
+// install an app), one tab: {page (the scenarios' page, its `goto(url)`
+// too), problems, close}.
+export async function launchWithProfile(profile) {
+  const context = await chromium.launchPersistentContext(profile,
+    { executablePath: env("KODRELL_CHROMIUM", "/usr/bin/chromium") });
+  const problems = [];
+  const page = context.pages()[0] ?? await context.newPage();
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  return { page: { ...driven(page), goto: (url) => page.goto(url) }, problems, close: () => context.close() };
+}
 
 export async function launch() {
   const browser = await chromium.launch({ executablePath: env("KODRELL_CHROMIUM", "/usr/bin/chromium") });
@@ -58,22 +88,20 @@ export async function launch() {
     // Colour schemes a page can be switched to (by emulation).
     schemes: ["light", "dark"],
     close: () => browser.close(),
-    async open(url, { phone = false, fresh = false } = {}) {
+    // Runs a function before the page's own scripts (open's `init`).
+    preloads: true,
+    async open(url, { phone = false, fresh = false, init = null } = {}) {
       const kind = phone ? "phone" : "desktop";
       const options = phone ? PHONE : DESKTOP;
-      const tab = fresh ? await newTab(phone ? PHONE : {}) : (tabs[kind] ??= await newTab(options));
+      fresh ||= init !== null;
+      const tab = fresh ? await newTab(phone ? PHONE : init ? DESKTOP : {})
+        : (tabs[kind] ??= await newTab(options));
       const { page } = tab;
+      if (init) await page.addInitScript(init);
       tab.own = url.split("?")[0];
       await page.goto(url);
       return {
-        raw: page,
-        type: (text) => page.keyboard.type(text),
-        press: (key) => page.keyboard.press(KEYS[key]),
-        tap: (name) => page.getByRole("button", { name, exact: true }).tap(),
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        reload: () => page.reload(),
-        resize: (width, height) => page.setViewportSize({ width, height }),
-        scheme: (colorScheme) => page.emulateMedia({ colorScheme }),
+        ...driven(page),
         async close() {
           if (fresh) return tab.context.close();
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});

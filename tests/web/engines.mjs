@@ -115,11 +115,12 @@ function spawnGroup(command, args, options) {
   return child;
 }
 
-// Requests the page made, over HTTP(S), for anything but itself: every
-// fetch of a document is in its resource timing, whichever engine runs it.
+// Requests the page made, over HTTP(S), for anything but the addresses
+// `own` (itself, and the files of its web app where it is one): every fetch
+// of a document is in its resource timing, whichever engine runs it.
 function foreignResources(own) {
   return performance.getEntriesByType("resource").map((entry) => entry.name)
-    .filter((url) => url.split("?")[0] !== own);
+    .filter((url) => !own.includes(url.split("?")[0]));
 }
 
 const ownAddress = (url) => url.split("?")[0];
@@ -218,14 +219,14 @@ async function launchFirefox() {
   let tab = null;
   async function newTab() {
     const page = await browser.newPage();
-    const opened = { page, own: "", viewport: page.viewport() };
+    const opened = { page, own: [], viewport: page.viewport() };
     page.on("console", (message) => {
       if (message.type() === "error") problems.push(`console: ${message.text()}`);
     });
     page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
     page.on("request", (request) => {
       const url = request.url();
-      if (ownAddress(url) !== opened.own && !url.startsWith("data:") && url !== "about:blank") {
+      if (!opened.own.includes(ownAddress(url)) && !url.startsWith("data:") && url !== "about:blank") {
         problems.push(`request: ${url.slice(0, 200)}`);
       }
     });
@@ -253,14 +254,18 @@ async function launchFirefox() {
         removeScratch(profile);
       }
     },
+    // Runs a function before the page's own scripts (open's `init`).
+    preloads: true,
     // One tab, navigated from page to page (a new one costs more than the
     // page's load; chromium.mjs); closing a page leaves it as a new tab:
-    // storage cleared, the first viewport, a blank document.
-    async open(url) {
+    // storage cleared, the first viewport, a blank document, no `init`.
+    // `also`: the addresses that the page may ask for besides itself.
+    async open(url, { init = null, also = [] } = {}) {
       tab ??= await newTab();
       const { page } = tab;
-      const own = ownAddress(url);
+      const own = [ownAddress(url), ...also];
       tab.own = own;
+      const preload = init ? await page.evaluateOnNewDocument(init) : null;
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
         "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
@@ -286,7 +291,8 @@ async function launchFirefox() {
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
           await schemes.reset();
           await page.setViewport(tab.viewport);
-          tab.own = "";
+          if (preload) await page.removeScriptToEvaluateOnNewDocument(preload.identifier);
+          tab.own = [];
           await page.goto("about:blank");
         },
       };
@@ -430,6 +436,8 @@ async function launchWebKit() {
     problems,
     raw: driver,
     schemes: ["light", "dark"],
+    // WebDriver classic runs nothing before a page's scripts.
+    preloads: false,
     async close() {
       try {
         await driver.quit();
@@ -439,8 +447,8 @@ async function launchWebKit() {
     },
     // One window, one page at a time: a page is the window's document
     // until it is closed or another is opened (as after a failed scenario).
-    async open(url) {
-      const own = ownAddress(url);
+    async open(url, { also = [] } = {}) {
+      const own = [ownAddress(url), ...also];
       await driver.get(url);
       return {
         raw: driver,
@@ -449,6 +457,7 @@ async function launchWebKit() {
           ? driver.actions().keyDown(Key.CONTROL).sendKeys(chords[key]).keyUp(Key.CONTROL).perform()
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
+        reload: () => driver.navigate().refresh(),
         scheme: (wanted) => schemes.show(wanted, (fn, arg) => driver.executeScript(fn, arg)),
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {

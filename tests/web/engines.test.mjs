@@ -6,8 +6,10 @@
 // Environment: see site.mjs and engines.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { offlineApp } from "./app.mjs";
 import { descendants, launch, stillRunning } from "./engines.mjs";
 import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
+import { POLICY_SCENARIOS } from "./policy.mjs";
 import { ENGINE_SCENARIOS, secretsFor } from "./scenarios.mjs";
 import { env, servedCopies } from "./site.mjs";
 
@@ -41,11 +43,14 @@ describe(`the page plays the game in ${engine}`, () => {
 });
 
 describe(`playing without sight or mouse in ${engine}`, () => {
-  const scenarios = { ...ACCESS_SCENARIOS, ...(engine === "firefox" ? KEYBOARD_SCENARIOS : {}) };
+  const scenarios = { ...ACCESS_SCENARIOS, ...(engine === "firefox" ? KEYBOARD_SCENARIOS : {}),
+    ...POLICY_SCENARIOS };
   for (const [name, scenario] of Object.entries(scenarios)) {
     test(name, () => scenario(browser, site.urls, secrets));
   }
 });
+
+test("the web app plays with its server stopped, and updates", () => offlineApp(browser, secrets));
 
 test("no page asked for anything but itself, wrote a console error or threw", () => {
   assert.deepEqual(browser.problems, []);

@@ -13,7 +13,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 export function env(name, fallback) {
   const value = process.env[name] ?? fallback;
@@ -37,17 +37,61 @@ export function loneCopy(extra = {}) {
   };
 }
 
-// Python's own static server (no special headers) for `dir` on a free port
-// of 127.0.0.1; resolves to {origin, stop}.
-export async function staticServer(dir) {
+// Python's own static server (no special headers) for `dir` on `port` of
+// 127.0.0.1 (0: a free one); resolves to {origin, port, stop}, where stop()
+// resolves once the server's process has gone.
+export async function staticServer(dir, port = 0) {
   const server = spawn(PYTHON, ["-u", "-m", "http.server", "--bind", "127.0.0.1",
-    "--directory", dir, "0"], { stdio: ["ignore", "pipe", "ignore"] });
+    "--directory", dir, String(port)], { stdio: ["ignore", "pipe", "ignore"] });
+  const gone = new Promise((resolve) => server.once("exit", resolve));
   const first = await new Promise((resolve, reject) => {
     readline.createInterface({ input: server.stdout }).once("line", resolve);
     server.once("exit", (code) => reject(new Error(`http.server exited with ${code}`)));
   });
-  const port = first.match(/port (\d+)/)[1];
-  return { origin: `http://127.0.0.1:${port}`, stop: () => server.kill() };
+  const bound = Number(first.match(/port (\d+)/)[1]);
+  return {
+    origin: `http://127.0.0.1:${bound}`,
+    port: bound,
+    stop() {
+      server.kill();
+      return gone;
+    },
+  };
+}
+
+// The web app beside the page (make web's output, cmake/web.cmake): the
+// files its service worker keeps, with index.html and the worker, copied
+// into a fresh folder. Resolves to {dir, files, cache (the worker's cache
+// name), remove}.
+export function appCopy() {
+  const from = path.dirname(PAGE);
+  const worker = fs.readFileSync(path.join(from, "sw.js"), "utf8");
+  const kept = JSON.parse(worker.match(/^const FILES = (.*);$/m)[1]).filter((file) => file !== "./");
+  const cache = workerCache(from);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-app-"));
+  const remove = () => fs.rmSync(dir, { recursive: true, force: true });
+  const files = ["index.html", "sw.js", ...kept];
+  try {
+    for (const file of files) fs.copyFileSync(path.join(from, file), path.join(dir, file));
+  } catch (error) {
+    remove();
+    throw error;
+  }
+  return { dir, files, cache, remove };
+}
+
+// The name that web/worker.py gave the cache of the service worker in
+// `dir` (the cache's name in the browser is its scope, a blank, and that).
+export function workerCache(dir) {
+  return fs.readFileSync(path.join(dir, "sw.js"), "utf8").match(/^const CACHE = `\$\{SCOPE\} (.*)`;$/m)[1];
+}
+
+// Writes the worker of the app in `dir` afresh for its files as they are
+// now (web/worker.py, as the build runs it), for the release `release`.
+export function rewriteWorker(dir, files, release) {
+  const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "web");
+  execFileSync(PYTHON, [path.join(web, "worker.py"), path.join(web, "sw.js"), path.join(dir, "sw.js"),
+    release, dir, ...files.filter((file) => file !== "index.html" && file !== "sw.js")]);
 }
 
 // What the whole-game tests play on: the page and the ten-turn test page
