@@ -52,6 +52,12 @@ needs=(
   "browsers|command -v WebKitWebDriver|webkit2gtk-driver"
   "browsers|command -v Xvfb|xvfb"
   "browsers|command -v xsettingsd|xsettingsd"
+  # The page heard through a screen reader (web_orca): Orca on the AT-SPI
+  # bus of a private D-Bus session, keys typed as X events.
+  "browsers|command -v orca|orca"
+  "browsers|command -v xdotool|xdotool"
+  "browsers|command -v dbus-run-session|dbus-x11"
+  "browsers|test -x /usr/libexec/at-spi-bus-launcher|at-spi2-core"
   # A release: the tarball from git, the .deb's Depends, zips made
   # reproducible; its test builds twice under a shifted clock and shows a
   # difference with diffoscope.

@@ -86,6 +86,8 @@
     minimumContrastRatio: 4.5,
   });
   term.open(box);
+  term.textarea.setAttribute("aria-description",
+    "For screen reader mode, press Escape, then Space; or open the page with ?reader=1.");
   darkScheme.addEventListener("change", () => { term.options.theme = theme(); });
 
   // As many rows as fit the window's height (at most 30, at least 8), so
@@ -161,7 +163,7 @@
     term.options.screenReaderMode = on;
     box.querySelector(".xterm-accessibility .live-region")?.remove();
     readerBox.checked = on;
-    log.replaceChildren();
+    clearLog();
     // What the game last said, for whoever has just turned the mode on.
     if (on && turns.length > 0) announce(turns.at(-1));
   }
@@ -196,14 +198,65 @@
     if (listed > 0) lines.push(`${listed} ${listed === 1 ? "code" : "codes"} listed`);
     return lines;
   }
+  // One paragraph for each wait of the game, its lines in order, each after
+  // a line break: Chromium reports paragraphs added to a live region at one
+  // time in no fixed order, and a screen reader speaks them as reported,
+  // while one paragraph is spoken whole. The region holds this game's
+  // paragraphs (some 12 at most).
   function announce(lines) {
     if (!term.options.screenReaderMode) return;
-    // One paragraph a line; the region holds this game's (some 80 at most).
-    for (const line of lines) {
-      const p = document.createElement("p");
-      p.textContent = line;
-      log.append(p);
-    }
+    const p = document.createElement("p");
+    lines.forEach((line, i) => p.append(...(i > 0 ? [document.createElement("br")] : []), line));
+    held.push(p);
+    if (held.length === 1) release();
+  }
+  // A paragraph is added once the page has settled, after the other changes
+  // a screen reader is told of with it: Orca drops the changes it is told
+  // of while a flood of them waits (keeping the focus and the page's load),
+  // and Firefox reads out nothing a live region receives before it has
+  // built its accessibility tree for the page. So a paragraph waits for the
+  // document's load, then for the terminal's rows for assistive technology
+  // to show what the game wrote (xterm.js parses a write later, and redraws
+  // those rows, some 120 changes to a screen reader, later again), and goes
+  // in at the frame after: the announcement comes last, not amid the rows.
+  // Paragraphs go one at a time.
+  let held = [];
+  let loaded = document.readyState === "complete";
+  window.addEventListener("load", () => {
+    loaded = true;
+    if (held.length > 0) release();
+  }, { once: true });
+  // Whether the rows given to assistive technology show the cursor's row
+  // (when it is in view) as the terminal holds it.
+  function rowsDrawn() {
+    const buffer = term.buffer.active;
+    const line = buffer.baseY + buffer.cursorY;
+    const row = box.querySelectorAll(".xterm-accessibility-tree > div")[line - buffer.viewportY];
+    // An empty row holds a no-break space.
+    return !row || row.textContent.replace(/\u00a0/g, " ").trim() ===
+      (buffer.getLine(line)?.translateToString(true) ?? "").trim();
+  }
+  function release() {
+    if (!loaded) return;
+    const queue = held;
+    const add = () => window.requestAnimationFrame(() => setTimeout(() => {
+      if (queue !== held) return;  // The log was cleared since.
+      log.append(queue.shift());
+      if (queue.length > 0) release();
+    }, 0));
+    term.write("", () => {
+      if (rowsDrawn()) return add();
+      const rows = new MutationObserver(() => {
+        if (!rowsDrawn()) return;
+        rows.disconnect();
+        add();
+      });
+      rows.observe(box, { childList: true, characterData: true, subtree: true });
+    });
+  }
+  function clearLog() {
+    log.replaceChildren();
+    held = [];
   }
   // The game waits (or has ended): what it wrote since is one turn.
   function endTurn() {
@@ -276,7 +329,7 @@
     statusLine.textContent = "";
     written = "";
     turns = [];
-    log.replaceChildren();
+    clearLog();
     if (!touch) term.focus();
     KodrellGame({
       kodrellRead: () => {
