@@ -218,14 +218,17 @@
   // document's load, then for the terminal's rows for assistive technology
   // to show what the game wrote (xterm.js parses a write later, and redraws
   // those rows, some 120 changes to a screen reader, later again), and goes
-  // in at the frame after: the announcement comes last, not amid the rows.
-  // Paragraphs go one at a time.
+  // in once the browser is idle after that: the announcement comes last, not
+  // amid the rows. Paragraphs go one at a time.
   let held = [];
   let loaded = document.readyState === "complete";
   window.addEventListener("load", () => {
     loaded = true;
     if (held.length > 0) release();
   }, { once: true });
+  // Once the browser is idle: it has told assistive technology of what
+  // changed before (WebKit has no idle callback: at the next frame).
+  const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());
   // Whether the rows given to assistive technology show the cursor's row
   // (when it is in view) as the terminal holds it.
   function rowsDrawn() {
@@ -239,11 +242,11 @@
   function release() {
     if (!loaded) return;
     const queue = held;
-    const add = () => window.requestAnimationFrame(() => setTimeout(() => {
+    const add = () => idle(() => {
       if (queue !== held) return;  // The log was cleared since.
       log.append(queue.shift());
       if (queue.length > 0) release();
-    }, 0));
+    });
     term.write("", () => {
       if (rowsDrawn()) return add();
       const rows = new MutationObserver(() => {

@@ -9,11 +9,11 @@
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
 import { CODES, answersFor, lastGuess, secretsFor, withQuery } from "./scenarios.mjs";
-import fs from "node:fs";
 import { PAGE, loneCopy } from "./site.mjs";
 
 const CLOCK = 1700000000;
