@@ -11,9 +11,9 @@
 // ended by its id when the desktop closes, and at this process's exit,
 // a failure or a signal included.
 //
-// Run as a program, it prints what Orca says in Chromium over the first
-// turn of a replayed game (doc/web.md):
-//   node tests/web/orca.mjs
+// Run as a program, it prints what Orca says in Chromium from the page's
+// opening through the first turn of a replayed game (doc/web.md):
+//   KODRELL_WEB_PAGE=... KODRELL_WEB_TEST_NPM=... PYTHONPATH=. node tests/web/orca.mjs
 //
 // Environment: KODRELL_CHROMIUM, KODRELL_FIREFOX, KODRELL_XVFB (engines.mjs),
 // KODRELL_ORCA (default orca), KODRELL_XDOTOOL (default xdotool),
@@ -276,14 +276,26 @@ async function startBrowser(engine, url, dir, environment) {
   }
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+// What Orca says in Chromium from the page's opening to the second prompt
+// of the replayed game (the secret 5012 at a frozen second, screen reader
+// mode on), an utterance a paragraph, its lines as said.
+async function firstTurn() {
+  const { answersFor, lastGuess, withQuery, PROMPT } = await import("./scenarios.mjs");
+  const { loneCopy } = await import("./site.mjs");
+  const folder = loneCopy();
   const desktop = await startDesktop();
   try {
-    await desktop.open(process.argv[2] ?? "chromium", process.argv[3]);
-    await sleep(Number(process.argv[4] ?? 20000));
-    for (const u of desktop.speech.since()) console.log(JSON.stringify(u));
-    fs.copyFileSync(desktop.speech.file, "/tmp/orcaproto/last.log");
+    const mark = desktop.speech.mark;
+    await desktop.open("chromium", withQuery(folder.fileUrl(), "reader=1&t=1700000000"));
+    const prompts = (said) => said.filter((u) => u.includes(PROMPT));
+    const first = prompts(await desktop.speech.waitFor("the first prompt", mark, (said) => prompts(said).length > 0));
+    await desktop.type(`${answersFor("5012")[lastGuess(first[0])]}\n`);
+    const said = await desktop.speech.waitFor("the second prompt", mark, (s) => prompts(s).length > 1);
+    return said.map((u) => u.map((line, i) => `${i === 0 ? "-" : " "} ${line}`).join("\n")).join("\n");
   } finally {
     await desktop.close();
+    folder.remove();
   }
 }
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) console.log(await firstTurn());
