@@ -58,7 +58,7 @@ async function heardInOrder(what, mark, expected) {
     if (wanted.has(line) && !heard.includes(line)) heard.push(line);
   }
   const wrong = heard.findIndex((line, i) => line !== expected[i]);
-  assert.equal(wrong, -1, `${what}: out of order from line ${wrong + 1}: heard ` +
+  if (wrong !== -1) assert.fail(`${what}: out of order from line ${wrong + 1}: heard ` +
     `${JSON.stringify(heard[wrong])} where the game said ${JSON.stringify(expected[wrong])}\n` +
     `heard:    ${heard.map((l) => JSON.stringify(l)).join(", ")}\n` +
     `expected: ${expected.map((l) => JSON.stringify(l)).join(", ")}`);
