@@ -25,6 +25,7 @@ import { execFile } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
+import { StringDecoder } from "node:string_decoder";
 import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 import { STARTUP_MS, endGroup, makeScratch, removeScratch, spawnGroup, startXvfb } from "./engines.mjs";
@@ -61,6 +62,7 @@ class SpeechLog {
     this.file = file;
     this.offset = 0;
     this.rest = "";
+    this.decoder = new StringDecoder("utf8");
     this.utterances = [];
   }
 
@@ -75,7 +77,7 @@ class SpeechLog {
       const chunk = Buffer.alloc(size - this.offset);
       fs.readSync(fd, chunk, 0, chunk.length, this.offset);
       this.offset = size;
-      this.rest += chunk.toString("utf8");
+      this.rest += this.decoder.write(chunk);
     } finally {
       fs.closeSync(fd);
     }
@@ -164,7 +166,9 @@ export async function startDesktop() {
       XDG_CONFIG_HOME: path.join(dir, "config"), XDG_CACHE_HOME: path.join(dir, "cache"),
       // No speech engine: nowhere to connect to, and none started.
       SPEECHD_ADDRESS: `unix_socket:${path.join(dir, "no-speech-dispatcher")}`, SPEECHD_CMD: "/bin/false",
-      NO_AT_BRIDGE: "0", GTK_MODULES: "" };
+      // The browsers' GTK talks to the AT-SPI bus, whatever the caller's
+      // environment says.
+      NO_AT_BRIDGE: "0" };
     delete base.DBUS_SESSION_BUS_ADDRESS;
     // The private session bus lives as long as its holder, `cat`, which
     // ends with its input: at the latest when this process goes.
@@ -185,6 +189,7 @@ export async function startDesktop() {
     const log = path.join(dir, "orca.log");
     const prefs = path.join(dir, "orca");
     fs.mkdirSync(prefs);
+    // Orca is a script of Debian's Python (its #! line), run here by it.
     const orcaProgram = await run("sh", ["-c", 'command -v "$1"', "sh", env("KODRELL_ORCA", "orca")]);
     const orca = spawnGroup("/usr/bin/python3", ["-c", ORCA_LINE_BUFFERED, orcaProgram.stdout.trim(),
       "--user-prefs", prefs, "--debug-file", log], { stdio: "ignore", env: environment });
