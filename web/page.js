@@ -230,13 +230,17 @@
   // changed before (WebKit has no idle callback: at the next frame).
   const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());
   // Whether the rows given to assistive technology show the cursor's row
-  // (when it is in view) as the terminal holds it.
+  // (when it is in view) as the terminal holds it. xterm.js draws them a
+  // while after the screen, the first time most of a second later.
   function rowsDrawn() {
     const buffer = term.buffer.active;
     const line = buffer.baseY + buffer.cursorY;
-    const row = box.querySelectorAll(".xterm-accessibility-tree > div")[line - buffer.viewportY];
-    // An empty row holds a no-break space.
-    return !row || row.textContent.replace(/\u00a0/g, " ").trim() ===
+    const rows = box.querySelectorAll(".xterm-accessibility-tree > div");
+    const row = rows[line - buffer.viewportY];
+    if (!row) return rows.length > 0 && (line < buffer.viewportY || line >= buffer.viewportY + rows.length);
+    // An empty row holds a no-break space; a row not yet drawn has no line
+    // number.
+    return row.hasAttribute("aria-posinset") && row.textContent.replace(/\u00a0/g, " ").trim() ===
       (buffer.getLine(line)?.translateToString(true) ?? "").trim();
   }
   function release() {
