@@ -13,7 +13,7 @@ import fs from "node:fs";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
-import { CODES, answersFor, lastGuess, secretsFor, withQuery } from "./scenarios.mjs";
+import { CLOSING, CODES, answersFor, lastGuess, secretsFor, withQuery } from "./scenarios.mjs";
 import { PAGE, loneCopy } from "./site.mjs";
 
 const CLOCK = 1700000000;
@@ -82,7 +82,7 @@ for (const engine of ["chromium", "firefox"]) {
         mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
       }
-      mark = await heardInOrder("the end", mark, [report, "Press [Enter] to exit"]);
+      mark = await heardInOrder("the end", mark, [report, CLOSING]);
       await desktop.type("\n");
       await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
     });
