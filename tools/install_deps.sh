@@ -9,6 +9,7 @@
 #   web       emscripten and npm (`make web`)
 #   chromium  the page's checks in Chromium (`make check-page`, with web)
 #   browsers  the other browsers of the page's tests (`make test-web`)
+#   orca      the screen reader of the page's speech test (`make test-web`)
 #   release   `make release` (with windows and web) and its test
 #   soak      the load generator of the flake soak (`make soak`)
 #

@@ -149,7 +149,8 @@ export async function keyboardGame(browser, url, secret) {
 }
 
 // What assistive technology is given, from playwright's ARIA snapshot of the
-// element of that role: its paragraphs, or its text.
+// element of that role: its paragraphs (one for each wait of the game, its
+// lines joined by blanks), or its text.
 async function heard(page, role) {
   const snapshot = await page.raw.getByRole(role).ariaSnapshot();
   const value = (text) => (text.startsWith("\"") ? JSON.parse(text) : text);
@@ -168,6 +169,26 @@ async function heardWhen(page, what, ready, timeout = 15000) {
   }
 }
 
+// What screen reader mode announces in the model's honest game for `secret`
+// at the frozen second `clock`: {turns, report}, where turns[n] is the lines
+// of the (n + 1)th wait for an answer (the rules and the first guess; then
+// the count, the listing by its size alone, the guess; the prompt each
+// time), and report the game's last words before its closing line.
+export function announcedGame(clock, secret) {
+  const model = modelGame(clock, ["--secret", secret]).stdout;
+  const line = (text) => text.trim();
+  const turns = [...model.matchAll(pattern(TEXTS.guess, "g"))].map(([, n, count, code]) => [
+    ...(n === "1"
+      ? [...TEXTS.rules.split("\n").filter((l) => l !== ""), line(fill(TEXTS.guess, n, count, code))]
+      : [line(fill(TEXTS.count, count)), line(TEXTS.listing), `${count} codes listed`,
+        line(fill(TEXTS.guess, n, count, code))]),
+    PROMPT]);
+  // What the game wrote after the last prompt, before its closing line.
+  const report = line(model.slice(model.lastIndexOf(TEXTS.prompt) + TEXTS.prompt.length,
+    -TEXTS.closing.length));
+  return { turns, report };
+}
+
 // A whole honest game played from the accessibility tree alone (Chromium's,
 // through playwright's ARIA snapshot): each turn's guess is read from the
 // live log, which must have said, turn by turn, what the model's game
@@ -175,31 +196,21 @@ async function heardWhen(page, what, ready, timeout = 15000) {
 // size alone, the guess; the prompt each time; at the end the game's report
 // and its closing line, and the status line the report and how to play again.
 export async function screenReaderGame(browser, url, secret) {
-  const model = modelGame(CLOCK, ["--secret", secret]).stdout;
-  const turns = [...model.matchAll(pattern(TEXTS.guess, "g"))];
+  const { turns, report } = announcedGame(CLOCK, secret);
   assert.ok(turns.length >= 3, "a game with listings");
-  const line = (text) => text.trim();
   const page = await browser.open(withQuery(url, `reader=1&t=${CLOCK}`));
   try {
     let before = 0;
-    for (const [, n, count, code] of turns) {
-      const expected = n === "1"
-        ? [...TEXTS.rules.split("\n").filter((l) => l !== ""), line(fill(TEXTS.guess, n, count, code))]
-        : [line(fill(TEXTS.count, count)), line(TEXTS.listing), `${count} codes listed`,
-          line(fill(TEXTS.guess, n, count, code))];
-      expected.push(PROMPT);
-      const lines = await heardWhen(page, `turn ${n}`, (l) => l.length >= before + expected.length);
-      assert.deepEqual(lines.slice(before), expected, `what was announced in turn ${n}`);
+    for (const [n, expected] of turns.entries()) {
+      const lines = await heardWhen(page, `turn ${n + 1}`, (l) => l.length > before);
+      assert.deepEqual(lines.slice(before), [expected.join(" ")], `what was announced in turn ${n + 1}`);
       before = lines.length;
       await page.type(answersFor(secret)[lastGuess(lines)]);
       await page.press("Enter");
     }
-    // What the game wrote after the last prompt, before its closing line.
-    const report = line(model.slice(model.lastIndexOf(TEXTS.prompt) + TEXTS.prompt.length,
-      -TEXTS.closing.length));
     assert.match(report, pattern(TEXTS.win, "", [secret]));
-    const end = await heardWhen(page, "the end", (l) => l.length >= before + 2);
-    assert.deepEqual(end.slice(before), [report, CLOSING]);
+    const end = await heardWhen(page, "the end", (l) => l.length > before);
+    assert.deepEqual(end.slice(before), [`${report} ${CLOSING}`]);
     await page.press("Enter");
     await gameOver(page);
     assert.equal(await heard(page, "status"), `${report} ${AGAIN}`);
@@ -234,8 +245,8 @@ export async function endsAnnounced(browser, urls) {
         await page.press("Enter");
       }
       await closingShown(page);
-      const said = await heardWhen(page, name, (l) => l.at(-1) === CLOSING);
-      assert.deepEqual(said.slice(-2), [report.trim(), CLOSING], name);
+      const said = await heardWhen(page, name, (l) => l.at(-1)?.endsWith(CLOSING));
+      assert.equal(said.at(-1), `${report.trim()} ${CLOSING}`, name);
       await page.press("Enter");
       await gameOver(page);
       assert.equal(await heard(page, "status"), `${report.trim()} ${AGAIN}`, name);
@@ -250,7 +261,7 @@ export async function endsAnnounced(browser, urls) {
     await ten.press("Enter");
     await closingShown(ten, TEN_TURN_CLOSING);
     assert.equal((await heardWhen(ten, "the tenth guess's end",
-      (l) => l.at(-1) === TEN_TURN_CLOSING)).at(-1), TEN_TURN_CLOSING);
+      (l) => l.at(-1)?.endsWith(TEN_TURN_CLOSING))).at(-1), TEN_TURN_CLOSING);
     await ten.press("Enter");
     await gameOver(ten);
     assert.equal(await heard(ten, "status"), `${TEN_TURN_CLOSING} ${AGAIN}`);

@@ -101,7 +101,7 @@ export function stillRunning(list) {
 }
 
 // Ends a group: SIGTERM, then SIGKILL what is left after two seconds.
-async function endGroup(pgid) {
+export async function endGroup(pgid) {
   killGroup(pgid, "SIGTERM");
   for (let i = 0; i < 40 && groupMembers(pgid).length > 0; i++) await sleep(50);
   killGroup(pgid, "SIGKILL");
@@ -109,7 +109,7 @@ async function endGroup(pgid) {
   groups.delete(pgid);
 }
 
-function spawnGroup(command, args, options) {
+export function spawnGroup(command, args, options) {
   const child = spawn(command, args, { ...options, detached: true });
   groups.add(child.pid);
   return child;
@@ -160,7 +160,7 @@ function schemeSwitch(apply) {
 // name holds this process's id: one left by a process that was killed
 // (and could not remove it) is removed by the next that makes one.
 const SCRATCH_PREFIX = "kodrell-browser-";
-function makeScratch() {
+export function makeScratch() {
   for (const name of fs.readdirSync(os.tmpdir())) {
     if (!name.startsWith(SCRATCH_PREFIX)) continue;
     const owner = Number(name.slice(SCRATCH_PREFIX.length).split("-")[0]);
@@ -173,7 +173,7 @@ function makeScratch() {
   return dir;
 }
 
-function removeScratch(dir) {
+export function removeScratch(dir) {
   fs.rmSync(dir, { recursive: true, force: true });
   scratch.delete(dir);
 }
@@ -314,7 +314,7 @@ function freePort() {
 // rejects if `child` (which is to listen there) exits first, or after
 // STARTUP_MS, the time a browser or driver is given to start on a busy
 // 2-core machine (where a second or two becomes ten and more).
-const STARTUP_MS = 60000;
+export const STARTUP_MS = 60000;
 async function listening(port, child, log) {
   const end = Date.now() + STARTUP_MS;
   for (;;) {
@@ -334,7 +334,7 @@ async function listening(port, child, log) {
 }
 
 // An Xvfb server on a free display, which it names on file descriptor 3.
-async function startXvfb() {
+export async function startXvfb() {
   const xvfb = spawnGroup(env("KODRELL_XVFB", "Xvfb"),
     ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "pipe", "pipe"] });

@@ -1,0 +1,306 @@
+// The page heard through a real screen reader: a desktop session of the
+// test's own (an Xvfb display, a private D-Bus session bus, the AT-SPI bus
+// and Debian's Orca on them), the page in a headful browser on it, the
+// answers typed as X keys (xdotool), and what Orca says read from its debug
+// log, each `SPEECH OUTPUT:` line. No speech engine is needed: Orca writes
+// what it would say to the log before it hands it to one, and it is given
+// none (an address where no speech-dispatcher listens, and a command for
+// starting one that fails).
+//
+// Every process started here leads a process group of its own (engines.mjs),
+// ended by its id when the desktop closes, and at this process's exit,
+// a failure or a signal included.
+//
+// Run as a program, it prints what Orca says in Chromium from the page's
+// opening through the first turn of a replayed game (doc/web.md):
+//   KODRELL_WEB_PAGE=... KODRELL_WEB_TEST_NPM=... PYTHONPATH=. node tests/web/orca.mjs
+//
+// Environment: KODRELL_CHROMIUM, KODRELL_FIREFOX, KODRELL_XVFB (engines.mjs),
+// KODRELL_ORCA (default orca), KODRELL_XDOTOOL (default xdotool),
+// KODRELL_AT_SPI_BUS_LAUNCHER (default /usr/libexec/at-spi-bus-launcher),
+// KODRELL_DBUS_RUN_SESSION (default dbus-run-session); KODRELL_ORCA_LOG, if
+// set, a file where Orca's whole debug log is kept when the desktop closes.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import readline from "node:readline";
+import { StringDecoder } from "node:string_decoder";
+import { pathToFileURL } from "node:url";
+import { promisify } from "node:util";
+import { STARTUP_MS, endGroup, makeScratch, removeScratch, spawnGroup, startXvfb } from "./engines.mjs";
+import { env } from "./site.mjs";
+
+const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// How long Orca is given to say what is awaited: on a loaded 2-core machine
+// a page's load and Orca's handling of its events take ten times as long as
+// on an idle one (a turn is spoken some 150 ms after Enter when idle).
+export const SPEECH_MS = 90000;
+
+// Orca, its debug log made line-buffered: Orca opens it with Python's
+// default (block) buffering, so that what it says reaches the file only
+// kilobytes later; here the same program runs with that one file opened a
+// line at a time.
+const ORCA_LINE_BUFFERED = [
+  "import builtins, runpy, sys",
+  "plain = builtins.open",
+  "def line_buffered(file, mode='r', *rest, **named):",
+  "    if file == sys.argv[-1] and mode == 'w':",
+  "        return plain(file, mode, 1)",
+  "    return plain(file, mode, *rest, **named)",
+  "builtins.open = line_buffered",
+  "runpy.run_path(sys.argv[1], run_name='__main__')",
+].join("\n");
+
+// What Orca says, from its debug log as it grows: its utterances, in order,
+// each as its lines (an utterance holds a line break where the text spoken
+// does). `since` marks a place in them.
+class SpeechLog {
+  constructor(file) {
+    this.file = file;
+    this.offset = 0;
+    this.rest = "";
+    this.decoder = new StringDecoder("utf8");
+    this.utterances = [];
+  }
+
+  // Reads what the log gained. An utterance is `... - SPEECH OUTPUT: 'TEXT'`
+  // followed by the voice; Orca writes a line break in TEXT as a line break
+  // and 18 blanks.
+  update() {
+    const fd = fs.openSync(this.file, "r");
+    try {
+      const size = fs.fstatSync(fd).size;
+      if (size <= this.offset) return;
+      const chunk = Buffer.alloc(size - this.offset);
+      fs.readSync(fd, chunk, 0, chunk.length, this.offset);
+      this.offset = size;
+      this.rest += this.decoder.write(chunk);
+    } finally {
+      fs.closeSync(fd);
+    }
+    const lines = this.rest.split("\n");
+    this.rest = lines.pop();
+    for (const line of lines) {
+      const start = line.indexOf(" - SPEECH OUTPUT: '");
+      if (start !== -1) {
+        this.open = [line.slice(start + " - SPEECH OUTPUT: '".length)];
+      } else if (this.open && line.startsWith(" ".repeat(18))) {
+        this.open.push(line.slice(18));
+      } else {
+        this.open = null;
+        continue;
+      }
+      // The voice follows the closing quote, on the utterance's last line.
+      const done = this.open.join("\n").match(/^([\s\S]*)' ?\{[^\n]*\}$/);
+      if (done) {
+        this.utterances.push(done[1].split("\n").map((l) => l.trim()).filter((l) => l !== ""));
+        this.open = null;
+      }
+    }
+  }
+
+  since(mark = 0) {
+    this.update();
+    return this.utterances.slice(mark);
+  }
+
+  get mark() {
+    this.update();
+    return this.utterances.length;
+  }
+
+  // Waits until `ready(utterances since mark)` holds; returns those
+  // utterances. Fails with the end of what was said.
+  async waitFor(what, mark, ready, timeout = SPEECH_MS) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const said = this.since(mark);
+      if (ready(said)) return said;
+      if (Date.now() > end) {
+        assert.fail(`Orca did not say ${what} within ${timeout} ms; it said:\n` +
+          said.slice(-12).map((u) => `  ${JSON.stringify(u)}`).join("\n"));
+      }
+      await sleep(50);
+    }
+  }
+}
+
+// Resolves once `command args` succeeds (a bus name answers), polling.
+async function succeeds(what, command, args, options, child) {
+  const end = Date.now() + STARTUP_MS;
+  for (;;) {
+    try {
+      await run(command, args, options);
+      return;
+    } catch (error) {
+      if (child && (child.exitCode !== null || child.signalCode !== null)) {
+        throw new Error(`${what}: ${child.spawnfile} exited`);
+      }
+      if (Date.now() > end) throw new Error(`${what} not ready within ${STARTUP_MS} ms: ${error.message}`);
+    }
+    await sleep(100);
+  }
+}
+
+// The desktop: Xvfb, a private session bus, the AT-SPI bus and Orca, with
+// a scratch directory for their settings, Orca's log and the browsers'
+// profiles. Resolves to {speech, environment, open(engine, url), close()}.
+export async function startDesktop() {
+  const pgids = [];
+  const dir = makeScratch();
+  const endAll = async () => {
+    for (const pgid of pgids.reverse()) await endGroup(pgid);
+    const keep = process.env.KODRELL_ORCA_LOG;
+    if (keep && fs.existsSync(path.join(dir, "orca.log"))) fs.copyFileSync(path.join(dir, "orca.log"), keep);
+    removeScratch(dir);
+  };
+  try {
+    const xvfb = await startXvfb();
+    pgids.push(xvfb.pgid);
+    const runtime = path.join(dir, "runtime");
+    fs.mkdirSync(runtime, { mode: 0o700 });
+    const base = { ...process.env, DISPLAY: xvfb.display, XDG_RUNTIME_DIR: runtime,
+      XDG_CONFIG_HOME: path.join(dir, "config"), XDG_CACHE_HOME: path.join(dir, "cache"),
+      // No speech engine: nowhere to connect to, and none started.
+      SPEECHD_ADDRESS: `unix_socket:${path.join(dir, "no-speech-dispatcher")}`, SPEECHD_CMD: "/bin/false",
+      // The browsers' GTK talks to the AT-SPI bus, whatever the caller's
+      // environment says.
+      NO_AT_BRIDGE: "0" };
+    delete base.DBUS_SESSION_BUS_ADDRESS;
+    // The private session bus lives as long as its holder, `cat`, which
+    // ends with its input: at the latest when this process goes.
+    const bus = spawnGroup(env("KODRELL_DBUS_RUN_SESSION", "dbus-run-session"),
+      ["--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat'],
+      { stdio: ["pipe", "pipe", "ignore"], env: base });
+    pgids.push(bus.pid);
+    const address = await new Promise((resolve, reject) => {
+      readline.createInterface({ input: bus.stdout }).once("line", resolve);
+      bus.once("exit", (code) => reject(new Error(`dbus-run-session exited with ${code}`)));
+    });
+    const environment = { ...base, DBUS_SESSION_BUS_ADDRESS: address };
+    const launcher = spawnGroup(env("KODRELL_AT_SPI_BUS_LAUNCHER", "/usr/libexec/at-spi-bus-launcher"),
+      ["--launch-immediately"], { stdio: "ignore", env: environment });
+    pgids.push(launcher.pid);
+    await succeeds("the AT-SPI bus", "dbus-send", ["--session", "--print-reply", "--dest=org.a11y.Bus",
+      "/org/a11y/bus", "org.a11y.Bus.GetAddress"], { env: environment }, launcher);
+    const log = path.join(dir, "orca.log");
+    const prefs = path.join(dir, "orca");
+    fs.mkdirSync(prefs);
+    // Orca is a script of Debian's Python (its #! line), run here by it.
+    const orcaProgram = await run("sh", ["-c", 'command -v "$1"', "sh", env("KODRELL_ORCA", "orca")]);
+    const orca = spawnGroup("/usr/bin/python3", ["-c", ORCA_LINE_BUFFERED, orcaProgram.stdout.trim(),
+      "--user-prefs", prefs, "--debug-file", log], { stdio: "ignore", env: environment });
+    pgids.push(orca.pid);
+    const speech = new SpeechLog(log);
+    await succeeds("Orca's log", "test", ["-e", log], {}, orca);
+    await speech.waitFor("that it is on", 0, (said) => said.length > 0, STARTUP_MS);
+    let browser = null;
+    return {
+      speech,
+      environment,
+      dir,
+      // Opens `url` in a new headful browser, closing the one before.
+      async open(engine, url) {
+        if (browser) await endGroup(browser);
+        browser = await startBrowser(engine, url, dir, environment);
+        pgids.push(browser);
+      },
+      // Types `text` as X keys into the window that has the focus; "\n"
+      // is Return.
+      async type(text) {
+        const xdotool = env("KODRELL_XDOTOOL", "xdotool");
+        for (const part of text.split(/(\n)/)) {
+          if (part === "\n") await run(xdotool, ["key", "Return"], { env: environment });
+          else if (part !== "") await run(xdotool, ["type", "--delay", "60", "--", part], { env: environment });
+        }
+      },
+      close: endAll,
+    };
+  } catch (error) {
+    await endAll();
+    throw error;
+  }
+}
+
+// Firefox's first start opens tabs of its own (a welcome page, a privacy
+// notice), which would take the focus from the page.
+const FIREFOX_PREFS = {
+  "browser.startup.homepage_override.mstone": "ignore",
+  "startup.homepage_welcome_url": "",
+  "startup.homepage_welcome_url.additional": "",
+  "browser.startup.homepage": "about:blank",
+  "browser.newtabpage.enabled": false,
+  "browser.sessionstore.resume_from_crash": false,
+  "browser.uitour.enabled": false,
+  "datareporting.policy.dataSubmissionEnabled": false,
+  "datareporting.policy.dataSubmissionPolicyBypassNotification": true,
+  "datareporting.healthreport.service.firstRun": false,
+  "datareporting.policy.firstRunURL": "",
+  "toolkit.telemetry.reportingpolicy.firstRun": false,
+  "browser.aboutwelcome.enabled": false,
+  "browser.shell.checkDefaultBrowser": false,
+  "browser.startup.page": 0,
+  "app.update.enabled": false,
+  // The cursor does not blink (chromium.mjs).
+  "ui.prefersReducedMotion": 1,
+};
+
+// A headful browser on the desktop at `url`, as a player starts one, with
+// a fresh profile; resolves to its process group's id once its window shows
+// the page and has the keyboard.
+async function startBrowser(engine, url, dir, environment) {
+  const profile = fs.mkdtempSync(path.join(dir, `${engine}-`));
+  let child;
+  if (engine === "chromium") {
+    child = spawnGroup(env("KODRELL_CHROMIUM", "/usr/bin/chromium"), [
+      `--user-data-dir=${profile}`, "--no-first-run", "--no-default-browser-check",
+      "--password-store=basic", "--no-sandbox", "--force-prefers-reduced-motion",
+      "--window-position=0,0", "--window-size=1280,1000", url],
+    { stdio: "ignore", env: environment });
+  } else {
+    fs.writeFileSync(path.join(profile, "user.js"), Object.entries(FIREFOX_PREFS)
+      .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
+    child = spawnGroup(env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
+      ["--profile", profile, "--no-remote", url],
+      { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
+  }
+  // No window manager: the keyboard goes to the window under the pointer,
+  // the screen's middle, where the browser's window is.
+  const xdotool = env("KODRELL_XDOTOOL", "xdotool");
+  const end = Date.now() + STARTUP_MS;
+  for (;;) {
+    const found = await run(xdotool, ["search", "--onlyvisible", "--name", "Kodrell"], { env: environment })
+      .then((r) => r.stdout.trim().split("\n")[0], () => "");
+    if (found) return child.pid;
+    if (child.exitCode !== null) throw new Error(`${engine} exited with ${child.exitCode}`);
+    if (Date.now() > end) throw new Error(`no window of ${engine} within ${STARTUP_MS} ms`);
+    await sleep(100);
+  }
+}
+
+// What Orca says in Chromium from the page's opening to the second prompt
+// of the replayed game (the secret 5012 at a frozen second, screen reader
+// mode on), an utterance a paragraph, its lines as said.
+async function firstTurn() {
+  const { answersFor, lastGuess, withQuery, PROMPT } = await import("./scenarios.mjs");
+  const { loneCopy } = await import("./site.mjs");
+  const folder = loneCopy();
+  const desktop = await startDesktop();
+  try {
+    const mark = desktop.speech.mark;
+    await desktop.open("chromium", withQuery(folder.fileUrl(), "reader=1&t=1700000000"));
+    const prompts = (said) => said.filter((u) => u.includes(PROMPT));
+    const first = prompts(await desktop.speech.waitFor("the first prompt", mark, (said) => prompts(said).length > 0));
+    await desktop.type(`${answersFor("5012")[lastGuess(first[0])]}\n`);
+    const said = await desktop.speech.waitFor("the second prompt", mark, (s) => prompts(s).length > 1);
+    return said.map((u) => u.map((line, i) => `${i === 0 ? "-" : " "} ${line}`).join("\n")).join("\n");
+  } finally {
+    await desktop.close();
+    folder.remove();
+  }
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) console.log(await firstTurn());

@@ -1,0 +1,106 @@
+// The page heard through Orca (orca.mjs), in Chromium and in Firefox ESR,
+// each headful on the test's own desktop: a whole honest game against the
+// model with screen reader mode on, checked from Orca's speech alone (the
+// rules in order, every turn in order with the model's numbers, a listing
+// by its size only and none of its codes, the final report and how to play
+// again), and with the mode off, that Orca says how to reach it when the
+// page opens. The answers are typed as X keys, only once Orca has said the
+// turn they answer.
+// Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { AGAIN, announcedGame } from "./access.mjs";
+import { descendants, stillRunning } from "./engines.mjs";
+import { startDesktop } from "./orca.mjs";
+import { CLOSING, CODES, answersFor, lastGuess, secretsFor, withQuery } from "./scenarios.mjs";
+import { PAGE, loneCopy } from "./site.mjs";
+
+const CLOCK = 1700000000;
+const secret = secretsFor("orca test")[1];
+const READER_WAY = /Escape.*Space.*reader=1|reader=1.*Escape.*Space/s;
+const CODE_SET = new Set(CODES);
+// Orca says the live log's name before what it announces (in Firefox).
+const LOG_NAME = fs.readFileSync(PAGE, "utf8").match(/id="announcements"[^>]*aria-label="([^"]+)"/)[1];
+
+let folder;
+let desktop;
+let ownProcesses;
+
+before(async () => {
+  folder = loneCopy();
+  ownProcesses = new Set(descendants().map((p) => p.pid));
+  desktop = await startDesktop();
+});
+
+after(async () => {
+  try {
+    await desktop?.close();
+  } finally {
+    folder?.remove();
+  }
+});
+
+// An utterance's lines, without the live log's name before the first.
+const unnamed = (utterance) => utterance.map((line, i) =>
+  (i === 0 && line.startsWith(`${LOG_NAME} `) ? line.slice(LOG_NAME.length + 1) : line));
+
+// Waits until Orca has said every line of `expected` since `mark`, then
+// checks that they came in that order: the lines of `expected` among what
+// was said, each at its first saying, must be `expected`. Returns the mark
+// after the utterance that held the last of them.
+async function heardInOrder(what, mark, expected) {
+  const wanted = new Set(expected);
+  const said = (await desktop.speech.waitFor(what, mark, (utterances) =>
+    expected.every((line) => utterances.some((u) => unnamed(u).includes(line))))).map(unnamed);
+  const heard = [];
+  for (const line of said.flat()) {
+    if (wanted.has(line) && !heard.includes(line)) heard.push(line);
+  }
+  const wrong = heard.findIndex((line, i) => line !== expected[i]);
+  if (wrong !== -1) assert.fail(`${what}: out of order from line ${wrong + 1}: heard ` +
+    `${JSON.stringify(heard[wrong])} where the game said ${JSON.stringify(expected[wrong])}\n` +
+    `heard:    ${heard.map((l) => JSON.stringify(l)).join(", ")}\n` +
+    `expected: ${expected.map((l) => JSON.stringify(l)).join(", ")}`);
+  // Nothing of a listing but its size: no code other than the guess.
+  const spoken = said.flat().join("\n").match(/\b\d{4}\b/g) ?? [];
+  const allowed = new Set(expected.join("\n").match(/\b\d{4}\b/g) ?? []);
+  const listed = spoken.filter((code) => CODE_SET.has(code) && !allowed.has(code));
+  assert.deepEqual(listed, [], `${what}: codes of a listing were spoken`);
+  const last = said.findLastIndex((u) => u.includes(expected.at(-1)));
+  return mark + last + 1;
+}
+
+for (const engine of ["chromium", "firefox"]) {
+  describe(`Orca in ${engine}`, () => {
+    test("a whole honest game in screen reader mode, every wait heard whole and in order", async () => {
+      const { turns, report } = announcedGame(CLOCK, secret);
+      assert.ok(turns.length >= 3, "a game with listings");
+      let mark = desktop.speech.mark;
+      await desktop.open(engine, withQuery(folder.fileUrl(), `reader=1&t=${CLOCK}`));
+      for (const [n, expected] of turns.entries()) {
+        mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
+        await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
+      }
+      mark = await heardInOrder("the end", mark, [report, CLOSING]);
+      await desktop.type("\n");
+      await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
+    });
+
+    test("with screen reader mode off, Orca says how to turn it on", async () => {
+      const mark = desktop.speech.mark;
+      await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
+      await desktop.speech.waitFor("the way to screen reader mode", mark,
+        (said) => said.some((u) => READER_WAY.test(u.join("\n"))));
+    });
+  });
+}
+
+test("closing the desktop leaves no process of it", async () => {
+  const running = descendants().filter((p) => !ownProcesses.has(p.pid));
+  assert.ok(running.length > 0, "no process of the desktop was seen");
+  const closing = desktop;
+  desktop = null;
+  await closing.close();
+  assert.deepEqual(stillRunning(running), []);
+});
