@@ -169,7 +169,7 @@
     term.options.screenReaderMode = on;
     box.querySelector(".xterm-accessibility .live-region")?.remove();
     readerBox.checked = on;
-    log.replaceChildren();
+    clearLog();
     // What the game last said, for whoever has just turned the mode on.
     if (on && turns.length > 0) announce(turns.at(-1));
   }
@@ -204,14 +204,72 @@
     if (listed > 0) lines.push(`${listed} ${listed === 1 ? "code" : "codes"} listed`);
     return lines;
   }
+  // One paragraph for each wait of the game, its lines in order, each after
+  // a line break: Chromium reports paragraphs added to a live region at one
+  // time in no fixed order, and a screen reader speaks them as reported,
+  // while one paragraph is spoken whole. The region holds this game's
+  // paragraphs (some 12 at most).
   function announce(lines) {
     if (!term.options.screenReaderMode) return;
-    // One paragraph a line; the region holds this game's (some 80 at most).
-    for (const line of lines) {
-      const p = document.createElement("p");
-      p.textContent = line;
-      log.append(p);
-    }
+    const p = document.createElement("p");
+    lines.forEach((line, i) => p.append(...(i > 0 ? [document.createElement("br")] : []), line));
+    held.push(p);
+    if (held.length === 1) release();
+  }
+  // A paragraph is added once the page has settled, after the other changes
+  // a screen reader is told of with it: Orca drops the changes it is told
+  // of while a flood of them waits (keeping the focus and the page's load),
+  // and Firefox reads out nothing a live region receives before it has
+  // built its accessibility tree for the page. So a paragraph waits for the
+  // document's load, then for the terminal's rows for assistive technology
+  // to show what the game wrote (xterm.js parses a write later, and redraws
+  // those rows, some 120 changes to a screen reader, later again), and goes
+  // in once the browser is idle after that: the announcement comes last, not
+  // amid the rows. Paragraphs go one at a time.
+  let held = [];
+  let loaded = document.readyState === "complete";
+  window.addEventListener("load", () => {
+    loaded = true;
+    if (held.length > 0) release();
+  }, { once: true });
+  // Once the browser is idle: it has told assistive technology of what
+  // changed before (WebKit has no idle callback: at the next frame).
+  const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());
+  // Whether the rows given to assistive technology show the cursor's row
+  // (when it is in view) as the terminal holds it. xterm.js draws them a
+  // while after the screen, the first time most of a second later.
+  function rowsDrawn() {
+    const buffer = term.buffer.active;
+    const line = buffer.baseY + buffer.cursorY;
+    const rows = box.querySelectorAll(".xterm-accessibility-tree > div");
+    const row = rows[line - buffer.viewportY];
+    if (!row) return rows.length > 0 && (line < buffer.viewportY || line >= buffer.viewportY + rows.length);
+    // An empty row holds a no-break space; a row not yet drawn has no line
+    // number.
+    return row.hasAttribute("aria-posinset") && row.textContent.replace(/\u00a0/g, " ").trim() ===
+      (buffer.getLine(line)?.translateToString(true) ?? "").trim();
+  }
+  function release() {
+    if (!loaded) return;
+    const queue = held;
+    const add = () => idle(() => {
+      if (queue !== held) return;  // The log was cleared since.
+      log.append(queue.shift());
+      if (queue.length > 0) release();
+    });
+    term.write("", () => {
+      if (rowsDrawn()) return add();
+      const rows = new MutationObserver(() => {
+        if (!rowsDrawn()) return;
+        rows.disconnect();
+        add();
+      });
+      rows.observe(box, { childList: true, characterData: true, subtree: true });
+    });
+  }
+  function clearLog() {
+    log.replaceChildren();
+    held = [];
   }
   // The game waits (or has ended): what it wrote since is one turn.
   function endTurn() {
@@ -285,7 +343,7 @@
     statusLine.textContent = "";
     written = "";
     turns = [];
-    log.replaceChildren();
+    clearLog();
     if (!touch) term.focus();
     KodrellGame({
       kodrellRead: () => {
