@@ -24,13 +24,15 @@ GAME = None
 
 class FailFast(unittest.TestCase):
     def test_a_looping_game_fails_each_test_after_a_few_short_reports(self):
+        # (test, its command, whether a game of its first failing cases is
+        # stopped: some hostile streams end this game by themselves)
         table = [
-            ("transcripts", ["test_transcripts.py", GAME]),
-            ("terminal", ["test_terminal.py", GAME]),
+            ("transcripts", ["test_transcripts.py", GAME], True),
+            ("terminal", ["test_terminal.py", GAME], True),
             ("hostile input sample", ["test_hostile.py", GAME, "--sample", "40",
-                                      "--seed", str(seeds.CI_SEED)]),
+                                      "--seed", str(seeds.CI_SEED)], False),
         ]
-        for name, argv in table:
+        for name, argv, stops in table:
             with self.subTest(test=name):
                 run = subprocess.run([sys.executable, os.path.join(TESTS, argv[0])] + argv[1:],
                                      capture_output=True, text=True, timeout=120)
@@ -46,8 +48,8 @@ class FailFast(unittest.TestCase):
                 self.assertEqual(len(reports), failfast.LIMIT, out[-3000:])
                 for _, lines in reports:
                     self.assertLessEqual(lines.count("\n"), 8, lines)
-                # Most of this game's games never end: those were stopped.
-                self.assertIn("the game stopped there", [sizes for sizes, _ in reports])
+                if stops:
+                    self.assertIn("the game stopped there", [sizes for sizes, _ in reports])
 
 
 if __name__ == "__main__":
