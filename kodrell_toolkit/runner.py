@@ -19,11 +19,11 @@ import tempfile
 import time
 from collections import namedtuple
 
-# `diverged`: where the output left the expected one, when the game was
-# stopped there (see run_game), else None.
 # Tracebacks of failed assertions end in the test, not in these helpers.
 __unittest = True
 
+# `diverged`: where the output left the expected one, when the game was
+# stopped there (see run_game), else None.
 Result = namedtuple("Result", "stdout stderr status killed diverged", defaults=(None,))
 
 # After the output has left the expected one, how much more of it to take

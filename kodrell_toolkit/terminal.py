@@ -7,8 +7,9 @@ against the model's screen as it plays.
 
 Every wait for a text fails as soon as the text can no longer come: when
 the screen has left the model's (shown by its first differing line), when
-the game has ended, or when it waits for a line typed with the text not
-shown; a game that goes silent fails after `timeout` seconds. The script
+the game has ended, or when it waits for a line typed (where the model
+says, or where it sleeps in a read) with the text not shown; only a game
+that goes silent while busy fails after `timeout` seconds. The script
 (what will be typed, the final key press included) must be given first,
 for the model to know the screen.
 """
@@ -76,6 +77,7 @@ class Game:
         """Waits until `text` is on screen after the last text waited for."""
         text = text.encode() if isinstance(text, str) else text
         end_by = time.monotonic() + self.timeout
+        reading = False  # the game sleeps in a read, all it wrote taken
         while True:
             found = self.seen.find(text, self.mark)
             if found >= 0:
@@ -87,12 +89,18 @@ class Game:
             if self.ended:
                 self._fail("the game ended without showing %r" % text)
             wait = self.waits[self.typed] if self.typed < len(self.waits) else len(self.expected)
-            if len(self.seen) >= wait:
-                self._fail("the game waits for a line typed without showing %r; the screen"
-                           " ends %r" % (text, bytes(self.seen[-80:])))
-            if not self._read(max(end_by - time.monotonic(), 0)) and not self.ended:
+            if len(self.seen) >= wait or reading:
+                self._fail("the game waits for a line typed without showing %r%s; the screen"
+                           " ends %r" % (text, "" if len(self.seen) >= wait else
+                                         ", before the model's prompt",
+                                         bytes(self.seen[-80:])))
+            if time.monotonic() >= end_by:
                 self._fail("%r not shown within %g s; the screen ends %r"
                            % (text, self.timeout, bytes(self.seen[-80:])))
+            if not self._read(min(max(end_by - time.monotonic(), 0), 0.1)) and not self.ended:
+                # Silent for a while: waiting for input (then all it wrote is
+                # on the way already), or still busy.
+                reading = runner.sleeps_in_read(self.child) and not self._read(0)
 
     def type(self, line):
         self.child.sendline(line)
