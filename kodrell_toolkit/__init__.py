@@ -7,6 +7,9 @@ the game needs.
   model       an independent version of the game that predicts its output
               (play_on_terminal: the same, as a terminal shows it with echo)
   runner      start any build of the game under a frozen clock, compare output
+              (stopping a game at its first line that differs)
+  terminal    a game on a pseudo-terminal, its screen followed against the model's
+  failfast    run a test module that stops after a handful of failing cases
   platforms   a build's platform from its path: how to run it, its generator
               (node_game.cjs runs the emscripten build under node)
   transcript  command line: the model's transcript and screen for a game

@@ -207,15 +207,22 @@ def single_code_left_game(draw_for=generators.glibc):
 class _EchoingGame(_Game):
     """The game on a terminal that echoes what is typed (canonical mode):
     every line the game takes shows right where it was read, and so does
-    the final key press."""
+    the final key press. `reads` holds where on the screen each read of
+    the game's starts: where it waits for the next line typed."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.reads = []
 
     def getline(self):
         start, reading = self.pos, not (self.eof or self.fail)
+        self.reads.append(len(self.out))
         super().getline()
         if reading:
             self.out += self.data[start:self.pos]
 
     def getchar(self):
+        self.reads.append(len(self.out))
         self.out += self.data[self.pos:self.pos + 1]
         super().getchar()
 
@@ -224,3 +231,11 @@ def play_on_terminal(stdin, draw, first_guess_number=1):
     """Like `play`, but the text a terminal shows when a person types
     `stdin` one line at a time, each after the game asks for it."""
     return _EchoingGame(stdin, draw, first_guess_number).run()
+
+
+def screen_and_reads(stdin, draw, first_guess_number=1):
+    """The screen of `play_on_terminal` and where on it the game reads:
+    the first read waits for the first line typed, and so on."""
+    game = _EchoingGame(stdin, draw, first_guess_number)
+    screen, _ = game.run()
+    return screen, game.reads

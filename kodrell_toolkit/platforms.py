@@ -12,8 +12,8 @@ tests/windows/with_wine.sh provides) with libfaketime preloaded, msvcrt's
 generator, and text-mode standard streams.
 
     platform = platforms.for_program(path)
-    result = platform.run(stdin, t)          # a runner.Result
     expected, status = platform.expect(stdin, t)   # model.play, as this platform shows it
+    result = platform.run(stdin, t, expected=expected)   # a runner.Result
 """
 
 import os
@@ -61,19 +61,22 @@ class Platform:
         self.start_up = start_up
         self.launcher = launcher
 
-    def run(self, stdin, t, timeout=10, out_limit=16 << 20):
+    def run(self, stdin, t, timeout=10, out_limit=16 << 20, expected=None):
         """Run the game fed `stdin` with the clock frozen at `t`; `timeout`
-        is the game's own allowance, the platform's start-up comes on top."""
+        is the game's own allowance, the platform's start-up comes on top.
+        Given the `expected` output (as from `expect`), the game is stopped
+        at its first line that differs (runner.run_game)."""
         argv, env = self._command(t)
         return runner.run_game(argv, stdin, t, timeout=timeout + self.start_up,
-                               out_limit=out_limit, env=env)
+                               out_limit=out_limit, env=env, expected=expected)
 
-    def run_waiting(self, stdin, ending, t, deadline=3.0):
+    def run_waiting(self, stdin, ending, t, deadline=3.0, expected=None):
         """runner.run_waiting for this platform: `ending` as the game
-        writes it, reached within `deadline` plus the platform's start-up."""
+        writes it, reached within `deadline` plus the platform's start-up;
+        the wait ends where the output leaves the `expected` one."""
         argv, env = self._command(t)
         return runner.run_waiting(argv, stdin, self.shown_as(ending), t,
-                                  deadline=deadline + self.start_up, env=env)
+                                  deadline=deadline + self.start_up, env=env, expected=expected)
 
     def expect(self, stdin, t):
         """The model's (stdout, exit status) for `stdin` at `t`, as they
@@ -98,7 +101,11 @@ class NodePlatform(Platform):
         self._argv = [node_binary, NODE_GAME, script]
         self._server = None
 
-    def run(self, stdin, t, timeout=10, out_limit=16 << 20):
+    def run(self, stdin, t, timeout=10, out_limit=16 << 20, expected=None):
+        # The server hands over a game's output once it has ended: a game
+        # that leaves the expected output is stopped by a limit just past it.
+        if expected is not None:
+            out_limit = min(out_limit, len(expected) + 4096)
         if self._server is None:
             self._server = runner.GameServer(self._argv)
         result = self._server.play(stdin, t, timeout + self.start_up, out_limit)
@@ -106,7 +113,7 @@ class NodePlatform(Platform):
             self._server = None
         return result
 
-    def run_waiting(self, stdin, ending, t, deadline=3.0):
+    def run_waiting(self, stdin, ending, t, deadline=3.0, expected=None):
         raise NotImplementedError("node_game.cjs takes a game's whole input before it starts")
 
 

@@ -3,7 +3,8 @@
 libfaketime stops the clock at one second, so the game seeds its generator
 with the same value before every guess and the model can predict the game.
 Every run is bounded in time and in output, so that a game that hangs or
-prints without end fails within seconds instead of stalling the suite.
+prints without end fails within seconds instead of stalling the suite; given
+the model's output, a run stops as soon as the game's leaves it.
 """
 
 import atexit
@@ -18,7 +19,17 @@ import tempfile
 import time
 from collections import namedtuple
 
-Result = namedtuple("Result", "stdout stderr status killed")
+# Tracebacks of failed assertions end in the test, not in these helpers.
+__unittest = True
+
+# `diverged`: where the output left the expected one, when the game was
+# stopped there (see run_game), else None.
+Result = namedtuple("Result", "stdout stderr status killed diverged", defaults=(None,))
+
+# After the output has left the expected one, how much more of it to take
+# (to the end of that line, at most this many bytes and seconds) so that the
+# difference shows whole.
+AFTER_DIVERGING = (1024, 0.2)
 
 
 @functools.lru_cache(maxsize=None)  # looked up for every game of a run
@@ -156,11 +167,28 @@ def _read_into(out, stream, end_by, ready=lambda out: False):
     return "done"
 
 
-def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
+def diverges_at(out, expected):
+    """Where `out` stops being the start of `expected`; None while it is."""
+    if expected.startswith(out):
+        return None
+    if out.startswith(expected):
+        return len(expected)
+    return next(i for i, (a, b) in enumerate(zip(out, expected)) if a != b)
+
+
+def _difference_shown(out, at):
+    """Whether `out` holds enough after a difference at `at` to show it: the
+    rest of that line, or AFTER_DIVERGING[0] bytes."""
+    return out.find(b"\n", at) >= 0 or len(out) - at >= AFTER_DIVERGING[0]
+
+
+def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None, expected=None):
     """Run `game` (a path or an argv list) with the clock frozen at `t`
     (None: the real clock), fed `stdin`, which then ends. Returns a Result;
     `killed` names why the game had to be stopped (still running after
-    `timeout` seconds, or more than `out_limit` bytes written), else None."""
+    `timeout` seconds, or more than `out_limit` bytes written), else None.
+    Given the `expected` output, the game is stopped soon after its output
+    leaves it (the rest of that line read), and `diverged` says where."""
     env = _environment(t, env)
     with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout, \
             tempfile.TemporaryFile() as ferr:
@@ -168,23 +196,38 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None):
         fin.seek(0)
         proc = subprocess.Popen(as_command(game), stdin=fin, stdout=fout, stderr=ferr, env=env)
         deadline = time.monotonic() + timeout
-        killed = None
+        killed = diverged = None
+        out = bytearray()
         # Wait for the exit itself (a pidfd turns readable then), looking at
-        # the output's size every 50 ms meanwhile.
+        # the output every 20 ms meanwhile: its size, and what it says
+        # against the expected output.
         with open(os.pidfd_open(proc.pid), "rb") as pidfd:
             while not select.select([pidfd], [], [],
-                                    max(min(deadline - time.monotonic(), 0.05), 0))[0]:
+                                    max(min(deadline - time.monotonic(), 0.02), 0))[0]:
                 if time.monotonic() >= deadline:
                     killed = "still running after %g s" % timeout
                 elif os.fstat(fout.fileno()).st_size > out_limit:
                     killed = "more than %d bytes of output" % out_limit
+                elif expected is not None:
+                    out += os.pread(fout.fileno(), out_limit, len(out))
+                    if diverged is None:
+                        diverged = diverges_at(out, expected)
+                        if diverged is not None:
+                            deadline = min(deadline, time.monotonic() + AFTER_DIVERGING[1])
+                    if diverged is not None and _difference_shown(out, diverged):
+                        break
                 if killed:
-                    proc.kill()
                     break
+            else:
+                diverged = None  # it ended by itself: the whole output tells
+            if diverged is not None:
+                killed = None  # stopped for the difference, which tells more
+            if killed or diverged is not None:
+                proc.kill()
         reap(proc)
         fout.seek(0)
         ferr.seek(0)
-        return Result(fout.read(), ferr.read(), proc.returncode, killed)
+        return Result(fout.read(), ferr.read(), proc.returncode, killed, diverged)
 
 
 class GameServer:
@@ -267,13 +310,15 @@ class GameServer:
         return result._replace(killed="more than %d bytes of output" % out_limit)
 
 
-def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
+def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None, expected=None):
     """Feed `stdin` but keep the input open, and read until the output ends
     with `ending` (the closing text before the key wait). Then the game must
     still be running, waiting for its key; one newline must end it with
     status 0. Returns (stdout, stderr, status, problem): `problem` is None,
     or says what went wrong (the closing text did not arrive before the
-    deadline, i.e. it was never flushed; or the game did not wait)."""
+    deadline, i.e. it was never flushed; or the game did not wait). Given
+    the `expected` output, the wait ends as soon as the output leaves it,
+    and `problem` shows where."""
     with tempfile.TemporaryFile() as ferr:
         proc = subprocess.Popen(as_command(game), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=ferr, env=_environment(t, env))
@@ -282,9 +327,16 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
             proc.stdin.flush()
             out = bytearray()
             problem = None
+            leaves = (lambda out: False) if expected is None else (
+                lambda out: diverges_at(out, expected) is not None)
             state = _read_into(out, proc.stdout, time.monotonic() + deadline,
-                               lambda out: out.endswith(ending))
-            if state == "late":
+                               lambda out: out.endswith(ending) or leaves(out))
+            if leaves(out):
+                # The rest of the line that differs, if it comes at once.
+                _read_into(out, proc.stdout, time.monotonic() + AFTER_DIVERGING[1],
+                           lambda out: _difference_shown(out, diverges_at(out, expected)))
+                problem = first_difference(bytes(out), expected, stopped=True)
+            elif state == "late":
                 problem = "no %r within %g s (not flushed?)" % (ending[-30:], deadline)
             elif state == "ended":
                 problem = "output ended before %r" % ending[-30:]
@@ -294,6 +346,8 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                     problem = "the game did not wait for a key (exited %d)" % ended.si_status
                 elif ended is None:
                     problem = "the game neither waited for a key nor ended within %g s" % deadline
+            if expected is not None and leaves(out):
+                return bytes(out), b"", None, problem  # stopped there (below)
             try:
                 if not exited(proc):
                     proc.stdin.write(b"\n")  # the key press
@@ -309,40 +363,84 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None):
                 proc.kill()
             reap(proc)
             proc.stdout.close()
+            try:
+                proc.stdin.close()
+            except BrokenPipeError:
+                pass
         ferr.seek(0)
         return bytes(out), ferr.read(), proc.returncode, problem
 
 
-def first_difference(actual, expected):
-    """None when equal; otherwise a short report of the first differing line,
-    cheap even for outputs of megabytes (unlike a full diff)."""
+def _line(text, column=0, width=100):
+    """A line as shown in a difference: quoted, cut to `width` characters
+    around `column`."""
+    text = text.decode("latin-1")
+    start = max(0, min(column - width // 2, len(text) - width))
+    cut = text[start:start + width]
+    return ("..." if start else "") + repr(cut) + ("..." if start + width < len(text) else "")
+
+
+def first_difference(actual, expected, stopped=False, context=2):
+    """None when equal; otherwise a short report of the first differing
+    line: where (line and column), the `context` lines before it that both
+    share, then the differing line and the next as each has them. Cheap
+    even for outputs of megabytes (unlike a full diff). `stopped`: the game
+    was stopped soon after it differed, so its length says nothing."""
     if actual == expected:
         return None
     got, want = actual.split(b"\n"), expected.split(b"\n")
     n = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
-    line = lambda lines: repr(lines[n][:200]) if n < len(lines) else "(no such line)"
-    return ("output differs at line %d (of %d, expected %d):\n  got      %s\n  expected %s"
-            % (n + 1, len(got), len(want), line(got), line(want)))
+    a, b = (lines[n] if n < len(lines) else b"" for lines in (got, want))
+    column = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+    sizes = ("the game stopped there" if stopped else
+             "%d lines, expected %d" % (len(got), len(want)))
+    report = ["output differs at line %d, column %d (%s):" % (n + 1, column + 1, sizes)]
+    report += ["           %4d  %s" % (i + 1, _line(want[i])) for i in range(max(0, n - context), n)]
+    for name, lines in (("got", got), ("expected", want)):
+        for i in (n, n + 1):
+            shown = _line(lines[i], column if i == n else 0) if i < len(lines) else "(no such line)"
+            report.append("  %-8s %4d  %s" % (name if i == n else "", i + 1, shown))
+            if i >= len(lines):
+                break
+    return "\n".join(report)
 
 
 class TranscriptAssertions:
     """Mixin for unittest.TestCase: compare transcripts and report the first
     differing line instead of a diff of two long outputs."""
 
-    def assertSameTranscript(self, actual, expected, context=""):
-        problem = first_difference(actual, expected)
+    def assertSameTranscript(self, actual, expected, context="", stopped=False):
+        problem = first_difference(actual, expected, stopped)
         if problem:
             self.fail((context + ": " if context else "") + problem)
 
-    def assertPlaysAsModel(self, platform, stdin, t):
-        """Run the game on `platform` (kodrell_toolkit.platforms) fed
-        `stdin` at clock second `t`: it must end by itself, write nothing to
-        standard error, and give the model's output and exit status as that
-        platform shows them. Returns the game's standard output."""
-        result = platform.run(stdin, t)
+    def assertShows(self, text, out):
+        """`text` is in the output `out` (reported without the whole output)."""
+        if text not in out:
+            self.fail("not in the output (%d bytes, %d lines): %r"
+                      % (len(out), out.count(b"\n") + 1, text[:300]))
+
+    def assertSameGame(self, result, expected_out, expected_status):
+        """A runner.Result, run with `expected_out` as its expected output,
+        against it: the first differing line if it left it, then how it
+        ended, its standard error (nothing) and its exit status."""
+        if result.diverged is not None or result.killed:
+            problem = first_difference(result.stdout, expected_out, stopped=True)
+            if problem:
+                self.fail(problem + ("\n(%s)" % result.killed if result.killed else ""))
         self.assertIsNone(result.killed)
-        expected_out, expected_status = platform.expect(stdin, t)
-        self.assertEqual(result.stderr, b"")
+        if result.stderr:
+            self.fail("standard error: %r" % result.stderr[:600])
         self.assertSameTranscript(result.stdout, expected_out)
         self.assertEqual(result.status, expected_status)
+
+    def assertPlaysAsModel(self, platform, stdin, t, timeout=10):
+        """Run the game on `platform` (kodrell_toolkit.platforms) fed
+        `stdin` at clock second `t`: it must end by itself within `timeout`,
+        write nothing to standard error, and give the model's output and
+        exit status as that platform shows them; it is stopped at its first
+        line that differs. Returns the game's standard output."""
+        expected_out, expected_status = platform.expect(stdin, t)
+        result = platform.run(stdin, t, timeout=timeout, expected=expected_out)
+        self.assertSameGame(result, expected_out, expected_status)
         return result.stdout

@@ -40,7 +40,10 @@ th=$(grep -m1 '^\.TH ' "$page")
 page_answers=$(sed -n '/^Answer;Meaning$/,/^\.TE/{/^Answer;/d;/;/p}' "$page" \
   | cut -d';' -f1 | sed 's/\\-/-/g; s/\\fI(empty)\\fP//')
 # Answers in the rules text: the bracketed lines, "[ ]" standing for the empty line.
-game_answers=$(printf '' | "$game" | sed -n 's/^\[\(.*\)\]$/\1/p' | sed 's/^ $//')
+# The rules text ends before the first guess: read no further (a game gone
+# wrong may print without end), and give the game 10 s at most.
+game_answers=$({ timeout 10 "$game" </dev/null || true; } \
+  | sed -n '/^Computer:/q; s/^\[\(.*\)\]$/\1/p' | sed 's/^ $//')
 [ "$(printf '%s\n' "$game_answers" | wc -l)" -eq 14 ] \
   || fail "expected 14 answers in the rules text, got:"$'\n'"$game_answers"
 [ "$page_answers" = "$game_answers" ] \

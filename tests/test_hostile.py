@@ -10,7 +10,9 @@ KODRELL_SEED=N (CI=true uses a fixed seed). With --sample, COUNT of them
 are played, drawn from the same seed with one of every kind at least (the
 quick tier's share). Each run must end by itself
 within a few seconds (plus the platform's own start-up), exit 0, write
-nothing to standard error, and print the model's transcript byte for byte.
+nothing to standard error, and print the model's transcript byte for byte;
+a run is stopped at its first line that differs, and the test after a
+handful of failing streams (kodrell_toolkit.failfast).
 Natively meant for the sanitizer build, where any memory or
 undefined-behaviour fault shows on standard error, and which plays every
 stream in `make test`; the quick tier, node and Wine play a sample (their
@@ -23,7 +25,7 @@ import shlex
 import sys
 import unittest
 
-from kodrell_toolkit import codes, generators, model, platforms, runner, seeds
+from kodrell_toolkit import codes, failfast, generators, model, platforms, runner, seeds
 
 PLATFORM = None
 SEED = None
@@ -116,24 +118,19 @@ def sample(streams, count, seed):
     return sorted(chosen)
 
 
-class HostileInput(unittest.TestCase):
+class HostileInput(unittest.TestCase, runner.TranscriptAssertions, failfast.Cases):
     def test_streams_end_cleanly_as_the_model_predicts(self):
         streams = all_streams(SEED, PLATFORM.draw)
         places = range(len(streams)) if SAMPLE is None else sample(streams, SAMPLE, SEED)
         print("%d of %d streams" % (len(places), len(streams)), flush=True)
-        for index in places:
+        for index in self.each(places):
             kind, t, stdin = streams[index]
             with self.subTest(seed=SEED, stream=index, kind=kind, clock=t, size=len(stdin)):
                 expected, expected_status = PLATFORM.expect(stdin, t)
+                self.assertEqual(expected_status, 0)
                 result = PLATFORM.run(stdin, t, timeout=TIMEOUT,
-                                      out_limit=len(expected) + 4096)
-                if result.killed:
-                    self.fail("the game was killed: " + result.killed)
-                self.assertEqual(result.stderr, b"", "standard error: %r" % result.stderr[:600])
-                self.assertEqual((result.status, expected_status), (0, 0))
-                problem = runner.first_difference(result.stdout, expected)
-                if problem:
-                    self.fail(problem)
+                                      out_limit=len(expected) + 4096, expected=expected)
+                self.assertSameGame(result, expected, expected_status)
 
 
 def main():
@@ -156,7 +153,7 @@ def main():
         del args[at:at + 2]
     replay = seeds.script_words(__file__, [build] + chosen, launcher=shlex.split(PLATFORM.launcher))
     SEED = seeds.choose("hostile input (%s)" % PLATFORM.name, given, replay)
-    unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
+    failfast.main(argv=[sys.argv[0]] + args, verbosity=2)
 
 
 if __name__ == "__main__":

@@ -1,40 +1,53 @@
 #!/usr/bin/env python3
 """Plants faults in the game, one at a time, and times how soon `make check`
-fails.
+fails and how soon it ends.
 
-    python3 tools/plant_fault.py [--reuse] [--jobs N] [--full] [PATCH...]
+    python3 tools/plant_fault.py [--reuse] [--jobs N] [--commit REV] [NAME...]
 
-For each PATCH (default: every tests/faults/*.patch), copies the source tree
-as a fresh clone has it (with uncommitted changes) into a scratch folder
-(under build-faults/),
-plants the fault there (tests/faults/apply.sh), runs `make check` in that
-copy and reports the wall time from the start of `make check` to the first
-failing test, and which it was; or that nothing failed. The run stops at
-the first failure unless --full. With --reuse one scratch copy and its
-build serve every fault (each planted, then taken out again), so each time
-includes an incremental build instead of a build from scratch. Exits 1 when
-some fault made no test fail.
+Copies the source tree as a fresh clone has it (with uncommitted changes;
+with --commit, the tree of that commit) into a scratch folder under
+build-faults/ and runs `make check` there, first with no fault (it must
+pass, or no time below means anything), then once for each fault NAME of
+tests/faults/faults.py (default: all of them), planted in the copy. For
+each it prints, from the start of `make check`: when the first test failed
+and which, and when `make check` ended, with how many tests failed. With
+--reuse one copy and its build serve every fault (each planted, then taken
+out again), so each time includes an incremental build; without it every
+fault gets a fresh copy and a build from scratch. Exits 1 when the game
+without a fault fails or some fault made no test fail.
 """
 
 import argparse
-import glob
+import io
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-APPLY = os.path.join(ROOT, "tests", "faults", "apply.sh")
+sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
+import faults  # noqa: E402  (the table, beside the tests)
+
 # CTest's line for a test that did not pass: "  3/29 Test  #5: name ....***Failed  1.2 sec"
 FAILED = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) \.*\s*(\*\*\*.*|Not Run.*)$")
+# Its summary: "95% tests passed, 2 tests failed out of 41"
+SUMMARY = re.compile(r"^\d+% tests passed, (\d+) tests? failed out of (\d+)")
 TESTS_START = re.compile(r"^Test project ")
 
 
-def copy_tree(destination):
+def copy_tree(destination, commit=None):
+    """The source tree into `destination`: the working tree's files that git
+    knows or would add, or the tree of `commit`."""
+    if commit:
+        archive = subprocess.run(["git", "archive", "--format=tar", commit], cwd=ROOT,
+                                 check=True, capture_output=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+            tar.extractall(destination)
+        return
     files = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                            cwd=ROOT, check=True, capture_output=True).stdout.split(b"\0")
     for name in filter(None, (f.decode() for f in files)):
@@ -45,90 +58,123 @@ def copy_tree(destination):
             shutil.copy2(source, target)
 
 
-def plant(patch, tree, reverse=False):
-    if reverse:
-        subprocess.run(["patch", "-R", "-p1", "--batch", "--silent", "-d", tree, "-i",
-                        os.path.abspath(patch)], check=True)
-        return True
-    return subprocess.run(["sh", APPLY, patch, tree]).returncode == 0
-
-
-def make_check(tree, jobs, full):
-    """Runs `make check` in `tree`; returns (seconds to the first failing
-    test or None, its name, seconds until the tests started or None, the
-    total seconds, make's status, the last lines of output)."""
+def make_check(tree, jobs):
+    """Runs `make check` in `tree` to its end. Returns a dict: `first` (the
+    seconds to the first failing test, or None) and `name` (that test),
+    `built` (the seconds until the tests started, or None), `total`,
+    `status` (make's), `failed` and `tests` (CTest's counts, or None) and
+    `tail` (the last lines of output)."""
     env = dict(os.environ, PYTHONPATH=tree)
     env.pop("KODRELL_SEED", None)
     start = time.monotonic()
-    proc = subprocess.Popen(["make", "check", "JOBS=%d" % jobs, "BUILD=%s/build" % tree],
-                            cwd=tree, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True, errors="replace", start_new_session=True)
-    first = name = built = None
+    proc = subprocess.Popen(["make", "check", "JOBS=%d" % jobs], cwd=tree, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True, errors="replace")
+    run = {"first": None, "name": None, "built": None, "failed": None, "tests": None}
     tail = []
     for line in proc.stdout:
         tail = (tail + [line.rstrip("\n")])[-30:]
-        if built is None and TESTS_START.match(line):
-            built = time.monotonic() - start
+        now = time.monotonic() - start
+        if run["built"] is None and TESTS_START.match(line):
+            run["built"] = now
         failed = FAILED.match(line)
-        if failed and first is None:
-            first, name = time.monotonic() - start, failed.group(1)
-            if not full:
-                os.killpg(proc.pid, signal.SIGTERM)
-                break
+        if failed and run["first"] is None:
+            run["first"], run["name"] = now, failed.group(1)
+        summary = SUMMARY.match(line)
+        if summary:
+            run["failed"], run["tests"] = int(summary.group(1)), int(summary.group(2))
     proc.stdout.close()
-    status = proc.wait()
-    return first, name, built, time.monotonic() - start, status, tail
+    run["status"] = proc.wait()
+    run["total"] = time.monotonic() - start
+    run["tail"] = tail
+    return run
+
+
+def row(name, run):
+    """One line of the report, a row of a Markdown table."""
+    seconds = lambda value: "%.1f s" % value if value is not None else "–"
+    failed = ("%d of %d" % (run["failed"], run["tests"]) if run["tests"] is not None
+              else "no test ran")
+    first = ("%s (`%s`)" % (seconds(run["first"]), run["name"]) if run["first"] is not None
+             else "none")
+    return "| `%s` | %s | %s | %s | %s |" % (name, first, seconds(run["total"]), failed,
+                                             seconds(run["built"]))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("patches", nargs="*", metavar="PATCH",
-                        default=sorted(glob.glob(os.path.join(ROOT, "tests", "faults", "*.patch"))))
+    parser.add_argument("names", nargs="*", metavar="NAME",
+                        help="faults of tests/faults/faults.py (default: all)")
     parser.add_argument("--reuse", action="store_true",
                         help="one scratch copy and build for every fault")
     parser.add_argument("--jobs", type=int, default=2, help="make check's JOBS (default 2)")
-    parser.add_argument("--full", action="store_true",
-                        help="let make check finish after the first failure")
+    parser.add_argument("--commit", help="plant in the tree of this commit, not the working tree")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
     parser.add_argument("--scratch", default=os.path.join(ROOT, "build-faults"),
                         help="where the scratch copies go (default: build-faults/)")
     args = parser.parse_args()
+    unknown = [name for name in args.names if name not in faults.BY_NAME]
+    if unknown:
+        parser.error("no such fault: %s (python3 tests/faults/faults.py list)" % " ".join(unknown))
+    names = args.names or [fault.name for fault in faults.FAULTS]
 
     os.makedirs(args.scratch, exist_ok=True)
-    missed = 0
-    shared = tempfile.mkdtemp(prefix="reused-", dir=args.scratch) if args.reuse else None
-    if shared:
-        copy_tree(shared)
-    for patch in args.patches:
-        fault = os.path.basename(patch)[:-len(".patch")]
-        tree = shared or tempfile.mkdtemp(prefix=fault + "-", dir=args.scratch)
-        if not shared:
-            copy_tree(tree)
-        if not plant(patch, tree):
-            print("%s: does not apply" % fault, flush=True)
-            missed += 1
-            continue
-        first, name, built, total, status, tail = make_check(tree, args.jobs, args.full)
-        build = "build and configure %.0f s" % built if built is not None else "no test ran"
-        if first is not None:
-            print("%s: first failure after %.1f s: %s (%s)" % (fault, first, name, build),
-                  flush=True)
-        else:
-            missed += 1
-            what = ("make check passed" if status == 0 else
-                    "make check failed (status %d) without a failing test" % status)
-            print("%s: NOTHING FAILED: %s in %.1f s (%s)" % (fault, what, total, build),
-                  flush=True)
-            if status != 0:
-                print("\n".join("    " + line for line in tail), flush=True)
-        if shared:
-            plant(patch, tree, reverse=True)
-        elif not args.keep:
+
+    def fresh(prefix):
+        tree = tempfile.mkdtemp(prefix=prefix + "-", dir=args.scratch)
+        copy_tree(tree, args.commit)
+        return tree
+
+    def done(tree):
+        if not args.keep:
             shutil.rmtree(tree, ignore_errors=True)
-    if shared and not args.keep:
-        shutil.rmtree(shared, ignore_errors=True)
-    print("%d of %d faults made make check fail" % (len(args.patches) - missed,
-                                                   len(args.patches)), flush=True)
+
+    print("| fault | first failure | `make check` ended | tests failed | build and configure |")
+    print("|---|---|---:|---:|---:|", flush=True)
+    shared = fresh("reused") if args.reuse else None
+    tree = shared or fresh("no-fault")
+    run = make_check(tree, args.jobs)
+    print(row("(none)", run), flush=True)
+    if run["status"] != 0 or run["first"] is not None:
+        print("\nmake check fails on the game without a fault:\n" +
+              "\n".join("    " + line for line in run["tail"]), flush=True)
+        done(tree)
+        return 1
+    if not shared:
+        done(tree)
+
+    missed, slowest = [], (0, None)
+    for name in names:
+        fault = faults.BY_NAME[name]
+        tree = shared or fresh(name)
+        path = os.path.join(tree, fault.file)
+        with open(path) as source:
+            original = source.read()
+        try:
+            faults.plant(name, tree)
+        except faults.NotPlanted as problem:
+            print("| `%s` | does not apply: %s | | | |" % (name, str(problem).split("\n")[0]),
+                  flush=True)
+            missed.append(name)
+            continue
+        run = make_check(tree, args.jobs)
+        print(row(name, run), flush=True)
+        if run["first"] is None:
+            missed.append(name)
+            if run["status"] != 0:
+                print("\n".join("    " + line for line in run["tail"]), file=sys.stderr)
+        slowest = max(slowest, (run["total"], name))
+        if shared:
+            with open(path, "w") as source:
+                source.write(original)
+        else:
+            done(tree)
+    if shared:
+        done(shared)
+    print("\n%d of %d faults made `make check` fail%s; the longest `make check`: %.1f s (`%s`)."
+          % (len(names) - len(missed), len(names),
+             " (not: %s)" % ", ".join(missed) if missed else "", slowest[0], slowest[1]),
+          flush=True)
     return 1 if missed else 0
 
 

@@ -40,7 +40,7 @@ class FailingRuns(unittest.TestCase):
         self.assertRegex(run.stdout, r"differs from the model +[1-9]")
         # The first failed game, the first line where its output left the
         # model's, and the command that replays it.
-        failed = re.search(r"^  (\d{4}): .*?(output differs at line .*\n.*\n.*)\n"
+        failed = re.search(r"^  (\d{4}): .*?(output differs at line .*(?:\n(?!    replay: ).*)*)\n"
                            r"    replay: (.*)$", run.stdout, re.M)
         self.assertIsNotNone(failed, run.stdout)
         secret, difference, command = failed.groups()
@@ -71,7 +71,8 @@ class FailingRuns(unittest.TestCase):
         self.assertRegex(run.stdout, r"(?m)^  not played +%d +\(stopped after %d failed games\)$"
                          % (len(codes.CODES) - killed, MAX_FAILURES))
         # The note names the line that never arrived.
-        self.assertIn("expected b'Press [Enter] to exit'", run.stdout)
+        self.assertRegex(run.stdout, r"(?m)^ +got +\d+  \(no such line\)\n"
+                                     r" +expected +\d+  'Press \[Enter\] to exit'$")
 
     def test_two_runs_under_ci_play_the_same_games(self):
         runs = [selfplay("--game", GAME, "--frozen-clock", "--sample", "40") for _ in range(2)]
