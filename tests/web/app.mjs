@@ -122,16 +122,7 @@ export async function installedApp(secrets) {
         `icon ${icon.src} (${icon.sizes}) loaded at ${icon.width} x ${icon.height}`);
     }
 
-    // Offline: the server's process gone, nothing listens at its port.
-    await server.stop();
-    assert.equal(await accepting(server.port), false, "the server still answers");
-    await page.reload();
-    const lines = await playHonestly(page, secrets[0]);
-    assert.match(lines.at(-3), wonBy(secrets[0]));
-    await endWithEnter(page);
-    assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
-      "refused under the page's policy");
-
+    await playOffline(page, server, secrets[0]);
     server = await updateDuringGame(page, app, server, secrets);
     assert.deepEqual(chromium.problems, []);
   } finally {
@@ -140,6 +131,20 @@ export async function installedApp(secrets) {
     app.remove();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+}
+
+// Offline: with the server's process gone (nothing listens at its port), a
+// reload opens the game from the worker's cache and an honest game is won,
+// with nothing refused under the page's policy.
+async function playOffline(page, server, secret) {
+  await server.stop();
+  assert.equal(await accepting(server.port), false, "the server still answers");
+  await page.reload();
+  const lines = await playHonestly(page, secret);
+  assert.match(lines.at(-3), wonBy(secret));
+  await endWithEnter(page);
+  assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
+    "refused under the page's policy");
 }
 
 // Firefox and WebKit, in the tests' shared browser (engines.mjs): the app
@@ -161,14 +166,7 @@ export async function offlineApp(browser, secrets) {
     await nextQuestion(page, 1);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null, null),
       `${home}sw.js`, "no worker controls the page after a reload");
-    await server.stop();
-    assert.equal(await accepting(server.port), false, "the server still answers");
-    await page.reload();
-    const lines = await playHonestly(page, secrets[0]);
-    assert.match(lines.at(-3), wonBy(secrets[0]));
-    await endWithEnter(page);
-    assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
-      "refused under the page's policy");
+    await playOffline(page, server, secrets[0]);
     server = await updateDuringGame(page, app, server, secrets);
   } finally {
     await page?.evaluate(() => Promise.all([
