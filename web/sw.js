@@ -29,13 +29,18 @@ self.addEventListener("activate", (event) => {
 
 // The app's files from the cache, whatever the query (?reader=1, ?t=...);
 // the page for the folder's address and its index.html alike; anything
-// else from the network.
+// else from the network. A worker whose cache a newer release has just
+// removed, or a cache that fails to answer, falls back on the network, and
+// with no network on whatever cache still holds the file: an older copy
+// of an icon is better than none.
 self.addEventListener("fetch", (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== "GET" || url.origin !== self.location.origin) return;
   const scope = new URL(SCOPE);
   const page = url.pathname === scope.pathname || url.pathname === scope.pathname + "index.html";
-  event.respondWith(caches.open(CACHE)
-    .then((cache) => cache.match(page ? "./" : event.request, { ignoreSearch: true }))
-    .then((cached) => cached ?? fetch(event.request)));
+  const key = page ? "./" : event.request;
+  event.respondWith(caches.match(key, { cacheName: CACHE, ignoreSearch: true })
+    .catch(() => undefined)
+    .then((cached) => cached ?? fetch(event.request).catch((error) =>
+      caches.match(key, { ignoreSearch: true }).then((stale) => stale ?? Promise.reject(error)))));
 });
