@@ -59,6 +59,16 @@ function strangers(heard, allowed) {
     `first ${JSON.stringify(texts[0].slice(0, 60))}`);
 }
 
+// Waits until the page's log has read out its first paragraph (the rules
+// and the first guess), as window.kodrellHeard records it.
+async function firstAnnouncement(page, timeout = 60000) {
+  const end = Date.now() + timeout;
+  while (!(await page.evaluate(() => window.kodrellHeard.some((e) => e.region === "#announcements"), null))) {
+    if (Date.now() > end) assert.fail(`the log read out nothing within ${timeout} ms of the page opening`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // An honest game won with screen reader mode off from disk, then one with
 // it on from the server: nothing refused under the page's policy, and
 // (where the driver preloads) no live region spoke but the page's own,
@@ -69,6 +79,10 @@ export async function policyAndLiveRegions(browser, urls, secrets) {
     const page = await browser.open(withQuery(url, `reader=${reader ? 1 : 0}`),
       browser.preloads ? { init: hearLiveRegions } : {});
     try {
+      // A player in screen reader mode answers once the turn has been read
+      // out; a paragraph that waits for the browser to be idle may not come
+      // while answers are typed as fast as the prompt shows.
+      if (reader && browser.preloads) await firstAnnouncement(page);
       const lines = await playHonestly(page, secrets[1]);
       assert.match(lines.at(-3), wonBy(secrets[1]));
       await endWithEnter(page);
