@@ -216,16 +216,11 @@
     held.push(p);
     if (held.length === 1) release();
   }
-  // A paragraph is added once the page has settled, after the other changes
-  // a screen reader is told of with it: Orca drops the changes it is told
-  // of while a flood of them waits (keeping the focus and the page's load),
-  // and Firefox reads out nothing a live region receives before it has
-  // built its accessibility tree for the page. So a paragraph waits for the
-  // document's load, then for the terminal's rows for assistive technology
-  // to show what the game wrote (xterm.js parses a write later, and redraws
-  // those rows, some 120 changes to a screen reader, later again), and goes
-  // in once the browser is idle after that: the announcement comes last, not
-  // amid the rows. Paragraphs go one at a time.
+  // A paragraph is added once the page has loaded (Firefox reads out
+  // nothing a live region receives before it has built its accessibility
+  // tree for the page), once the terminal's rows show what the game wrote
+  // (built anew, below), and when the browser is next idle after that: the
+  // announcement comes last. Paragraphs go one at a time.
   let held = [];
   let loaded = document.readyState === "complete";
   window.addEventListener("load", () => {
@@ -237,7 +232,7 @@
   const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());
   // Whether the rows given to assistive technology show the cursor's row
   // (when it is in view) as the terminal holds it. xterm.js draws them a
-  // while after the screen, the first time most of a second later.
+  // while after the screen (at once when they are built anew).
   function rowsDrawn() {
     const buffer = term.buffer.active;
     const line = buffer.baseY + buffer.cursorY;
@@ -257,12 +252,17 @@
       log.append(queue.shift());
       if (queue.length > 0) release();
     });
+    const show = () => {
+      showRows(true);
+      add();
+    };
     term.write("", () => {
-      if (rowsDrawn()) return add();
+      rebuildRows();
+      if (rowsDrawn()) return show();
       const rows = new MutationObserver(() => {
         if (!rowsDrawn()) return;
         rows.disconnect();
-        add();
+        show();
       });
       rows.observe(box, { childList: true, characterData: true, subtree: true });
     });
@@ -271,11 +271,29 @@
     log.replaceChildren();
     held = [];
   }
+  // The terminal's rows for assistive technology: xterm.js redraws them one
+  // change after another, some 120 for a screen, and Orca drops what it is
+  // told of amid such a flood (more than 50 waiting), an announcement too.
+  // Firefox tells of changes late, the rows' after an announcement made
+  // later, and merges the changes it has not told yet. So the rows are
+  // hidden while the game writes, and for each announcement built anew (the
+  // old ones go in one change), hidden until they hold what the terminal
+  // shows, then shown in one change, before the announcement.
+  function showRows(shown) {
+    const rows = box.querySelector(".xterm-accessibility-tree");
+    if (rows) rows.style.visibility = shown ? "" : "hidden";
+  }
+  function rebuildRows() {
+    term.options.screenReaderMode = false;
+    term.options.screenReaderMode = true;
+    box.querySelector(".xterm-accessibility .live-region")?.remove();
+    showRows(false);
+  }
   // The game waits (or has ended): what it wrote since is one turn.
   function endTurn() {
     const lines = announcedLines(written);
     written = "";
-    if (lines.length === 0) return;
+    if (lines.length === 0) return showRows(true);
     turns.push(lines);
     announce(lines);
   }
@@ -354,6 +372,7 @@
       },
       kodrellWrite: (fd, bytes) => {
         if (current !== game || page.state !== "playing") return;
+        if (term.options.screenReaderMode) showRows(false);
         slave.write(Array.from(bytes));
         written += latin1.decode(bytes);
       },

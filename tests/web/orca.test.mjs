@@ -71,14 +71,14 @@ async function heardInOrder(what, mark, expected) {
   return mark + last + 1;
 }
 
-// In Firefox, Orca drops the page's first announcement (the rules and the
-// first guess) in most runs: it comes amid the flood of events of Firefox's
-// own page load, and no signal the page can see tells when that flood is
-// over. Until the page has one, Firefox's game is left out unless
-// KODRELL_ORCA_FIREFOX_GAME=1 asks for it; its later turns were heard in
-// order in every run that got past the first.
+// In Firefox, on a loaded machine, Orca still drops the page's first
+// announcement (the rules and the first guess) at times: Firefox tells of
+// the text of the terminal's rows, built anew and shown before it, only
+// after it, more than 50 changes, and no signal the page can see tells when
+// Firefox has told of them. On a quiet machine the game is heard whole. It
+// is left out unless KODRELL_ORCA_FIREFOX_GAME=1 asks for it.
 const gameSkipped = (engine) => engine === "firefox" && process.env.KODRELL_ORCA_FIREFOX_GAME !== "1" &&
-  "Orca drops Firefox's first announcement at load (KODRELL_ORCA_FIREFOX_GAME=1 runs it)";
+  "Orca drops Firefox's first announcement under load at times (KODRELL_ORCA_FIREFOX_GAME=1 runs it)";
 
 for (const engine of ["chromium", "firefox"]) {
   describe(`Orca in ${engine}`, () => {

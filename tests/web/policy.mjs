@@ -38,6 +38,8 @@ function hearLiveRegions() {
     : `${element.tagName.toLowerCase()}${[...element.classList].map((c) => `.${c}`).join("")}`);
   new MutationObserver((records) => {
     for (const record of records) {
+      // Text given to a node no longer in the page reaches no one.
+      if (!record.target.isConnected) continue;
       const text = (record.type === "characterData" ? record.target.data
         : [...record.addedNodes].map((node) => node.textContent).join(" ")).trim();
       const region = text === "" ? null : regionOf(record.target);
