@@ -56,6 +56,16 @@ async function loadIcons(manifestIcons) {
   }));
 }
 
+// A load of the app's page is complete once its game asks the first
+// question and the browser has loaded the icons it links (where its driver
+// sees that: page.iconsLoaded, Firefox's). The next navigation would
+// cancel icon loads still under way, which Firefox reports as the page's
+// error where its worker was answering them.
+async function appLoaded(page) {
+  await nextQuestion(page, 1);
+  await page.iconsLoaded?.();
+}
+
 // An update: a changed page of the app in `app` and its new worker, at the
 // same address as `server` (stopped), arrive while a game is under way on
 // `page`: the game is won, the worker's caches are the new one alone, and
@@ -82,7 +92,7 @@ async function updateDuringGame(page, app, server, secrets) {
     assert.match(won.at(-3), wonBy(secrets[1]), "the game under way during the update");
     await endWithEnter(page);
     await page.reload();
-    await nextQuestion(page, 1);
+    await appLoaded(page);
     assert.equal(await page.evaluate(() => document.title, null), changed, "the next load's page");
   } catch (error) {
     await updated.stop();
@@ -101,10 +111,10 @@ export async function installedApp(secrets) {
     const { page } = chromium;
     const home = `${server.origin}/`;
     await page.goto(home);
-    await nextQuestion(page, 1);
+    await appLoaded(page);
     await pageWaitFor(page, "the worker active", () => navigator.serviceWorker.ready.then(() => true), null);
     await page.reload();
-    await nextQuestion(page, 1);
+    await appLoaded(page);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null, null),
       `${home}sw.js`, "no worker controls the page after a reload");
 
@@ -140,6 +150,7 @@ async function playOffline(page, server, secret) {
   await server.stop();
   assert.equal(await accepting(server.port), false, "the server still answers");
   await page.reload();
+  await appLoaded(page);
   const lines = await playHonestly(page, secret);
   assert.match(lines.at(-3), wonBy(secret));
   await endWithEnter(page);
@@ -159,11 +170,11 @@ export async function offlineApp(browser, secrets) {
   let page;
   try {
     page = await browser.open(home, { also: app.files.map((file) => home + file) });
-    await nextQuestion(page, 1);
+    await appLoaded(page);
     await pageWaitFor(page, "the worker active", () => navigator.serviceWorker.getRegistration()
       .then((r) => r?.active?.state === "activated"), null);
     await page.reload();
-    await nextQuestion(page, 1);
+    await appLoaded(page);
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null, null),
       `${home}sw.js`, "no worker controls the page after a reload");
     await playOffline(page, server, secrets[0]);

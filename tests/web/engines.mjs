@@ -27,9 +27,6 @@ import os from "node:os";
 import path from "node:path";
 import { NPM_DIR, env } from "./site.mjs";
 
-// Firefox's words for an icon of the web app that its worker failed to give.
-const ICON_THROUGH_WORKER = /^Failed to load ‘[^’]*\/(icon[^’/]*|apple-touch-icon\.png)’\. A ServiceWorker intercepted the request and encountered an unexpected error\.$/;
-
 const npm = createRequire(path.join(NPM_DIR, "package.json"));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -128,6 +125,13 @@ function foreignResources(own) {
 
 const ownAddress = (url) => url.split("?")[0];
 
+// Runs in the page: the addresses of the icons it links over HTTP(S),
+// without their query.
+function linkedIcons() {
+  return [...document.querySelectorAll("link[rel~=icon], link[rel=apple-touch-icon]")]
+    .map((link) => link.href).filter((href) => /^https?:/.test(href)).map((href) => href.split("?")[0]);
+}
+
 // Runs in the page: whether prefers-color-scheme says dark (`dark` true)
 // or light within `ms`, which it waits for, as a page sees the system's
 // setting change.
@@ -222,18 +226,17 @@ async function launchFirefox() {
   let tab = null;
   async function newTab() {
     const page = await browser.newPage();
-    const opened = { page, own: [], viewport: page.viewport() };
+    // `ended`: the requests that ended since the tab's last navigation began,
+    // as {url, status} or {url, failure}.
+    const opened = { page, own: [], viewport: page.viewport(), ended: [] };
+    page.on("requestfinished", (request) => opened.ended.push({ url: ownAddress(request.url()),
+      status: request.response()?.status() }));
+    page.on("requestfailed", (request) => opened.ended.push({ url: ownAddress(request.url()),
+      failure: request.failure()?.errorText }));
     page.on("console", (message) => {
       if (message.type() === "error") problems.push(`console: ${message.text()}`);
     });
-    page.on("pageerror", (error) => {
-      // An open fault of the web app in Firefox, seen in about one run of
-      // three: an icon request that the worker takes ends in this error,
-      // cause not yet found. Printed, so that it stays in sight, but not
-      // counted, until it is mended.
-      if (ICON_THROUGH_WORKER.test(error.message)) console.log(`# open fault, not counted: ${error.message}`);
-      else problems.push(`page error: ${error.message}`);
-    });
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
     page.on("request", (request) => {
       const url = request.url();
       if (!opened.own.includes(ownAddress(url)) && !url.startsWith("data:") && url !== "about:blank") {
@@ -276,6 +279,7 @@ async function launchFirefox() {
       const own = [ownAddress(url), ...also];
       tab.own = own;
       const preload = init ? await page.evaluateOnNewDocument(init) : null;
+      tab.ended = [];
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
         "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
@@ -291,9 +295,38 @@ async function launchFirefox() {
           await page.keyboard.up(first);
         },
         evaluate: (fn, arg) => page.evaluate(fn, arg),
-        reload: () => page.reload(),
+        reload() {
+          tab.ended = [];
+          return page.reload();
+        },
         resize: (width, height) => page.setViewport({ width, height }),
         scheme: (wanted) => schemes.show(wanted, (fn, arg) => page.evaluate(fn, arg)),
+        // Resolves once Firefox has loaded each icon that the page links
+        // over HTTP(S) since the page's navigation began (it loads one tab
+        // icon and one touch icon: a page that links more of a kind would
+        // wait in vain). Firefox loads them after the page's load, through
+        // the service worker that controls the page if any; leaving the page
+        // cancels the loads still under way, and a cancel that meets the
+        // worker's answer is reported as the page's error ("A ServiceWorker
+        // intercepted the request and encountered an unexpected error"),
+        // which a player, who does not leave within milliseconds of the
+        // load, never meets. A cancelled load (NS_BINDING_ABORTED) is the
+        // page before's, left too early; any other failure fails at once.
+        async iconsLoaded(timeout = 30000) {
+          const icons = await page.evaluate(linkedIcons, null);
+          const end = Date.now() + timeout;
+          for (;;) {
+            const ended = icons.map((url) => tab.ended.find((request) => request.url === url &&
+              request.failure !== "NS_BINDING_ABORTED"));
+            const failed = ended.find((request) => request && request.status !== 200);
+            assert.ok(!failed, `the icon ${failed?.url}: ${failed?.failure ?? `status ${failed?.status}`}`);
+            if (ended.every(Boolean)) return;
+            if (Date.now() > end) {
+              assert.fail(`Firefox did not load ${icons.filter((url, i) => !ended[i]).join(", ")} within ${timeout} ms`);
+            }
+            await sleep(50);
+          }
+        },
         async close() {
           for (const url of await page.evaluate(foreignResources, own)) {
             problems.push(`resource: ${url}`);

@@ -17,6 +17,9 @@
 //   page.press(key)                      also "Tab", "Shift-Tab", "Escape", "Space"
 //   page.reload(), page.resize(w, h)     where the engine's driver has them
 //                                        (Chromium's and Firefox's)
+//   page.iconsLoaded()                   waits until the browser has loaded the
+//                                        icons the page links, where the driver
+//                                        sees those loads (Firefox's)
 // The screen is read from the terminal's buffer, as a person sees it:
 // typed answers echoed after the prompt, lines without trailing blanks, and
 // only once the DOM's rows show what the buffer holds (they follow it a few
