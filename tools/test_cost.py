@@ -7,7 +7,7 @@ is what `make test` shares out over the cores.
 
 Runs the tests of BUILD (those whose name matches REGEX) one at a time, in
 the order CTest lists them, with no fixture pulled in again: a fixture's
-setup runs where it is listed, before the tests that need it. Prints a
+setup runs once, before the first test that needs it. Prints a
 Markdown table, costliest first: the top N tests (default 10), then the
 others summed, then the whole. A test that fails is marked so; the exit
 status is then 1.
@@ -33,10 +33,32 @@ def busy_seconds():
 
 
 def listed(build, pattern):
+    """The tests of `build` matching `pattern`, in CTest's order, except that
+    a fixture's setup comes before the first test that needs it."""
     shown = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
                            check=True, capture_output=True, text=True).stdout
-    names = [test["name"] for test in json.loads(shown)["tests"]]
-    return [name for name in names if re.search(pattern, name)]
+    tests = json.loads(shown)["tests"]
+
+    def fixtures(test, kind):
+        return next((p["value"] for p in test.get("properties", []) if p["name"] == kind), [])
+
+    setups = {}
+    for test in tests:
+        for fixture in fixtures(test, "FIXTURES_SETUP"):
+            setups.setdefault(fixture, []).append(test)
+    order = []
+
+    def add(test):
+        if test in order:
+            return
+        for fixture in fixtures(test, "FIXTURES_REQUIRED"):
+            for setup in setups.get(fixture, []):
+                add(setup)
+        order.append(test)
+
+    for test in tests:
+        add(test)
+    return [test["name"] for test in order if re.search(pattern, test["name"])]
 
 
 def cost(build, name):

@@ -18,6 +18,7 @@ page's policy (POLICY), its scripts allowed by their SHA-256 hashes.
 import base64
 import hashlib
 import html
+import os
 import re
 import sys
 
@@ -35,6 +36,10 @@ CSP_META = '<meta http-equiv="Content-Security-Policy">'
 POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src 'unsafe-inline'; "
           "connect-src data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
           "base-uri 'none'; form-action 'none'")
+# The page's own sources sit beside this script.
+HERE = os.path.dirname(os.path.abspath(__file__))
+# A line that holds only a // comment.
+OWN_COMMENT = re.compile(r"^[ \t]*//.*\n?$")
 # What would end a comment early, or is not allowed in one.
 NOT_IN_A_COMMENT = ("-->", "--!>", "<!--")
 
@@ -58,6 +63,10 @@ def main():
         if style:
             return "<style>\n%s\n</style>" % text.replace("</style", "<\\/style")
         if script:
+            # The page's own scripts lose their whole-line comments, which
+            # are for their readers: some 2 KB of the page, gzipped.
+            if os.path.dirname(os.path.abspath(files[name])) == HERE:
+                text = "".join(line for line in text.splitlines(True) if not OWN_COMMENT.match(line))
             # Inside a script element only "</script" would end it early.
             scripts.append("\n%s\n" % text.replace("</script", "<\\/script"))
             return "<script>%s</script>" % scripts[-1]

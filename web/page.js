@@ -216,11 +216,8 @@
     held.push(p);
     if (held.length === 1) release();
   }
-  // A paragraph is added once the page has loaded (Firefox reads out
-  // nothing a live region receives before it has built its accessibility
-  // tree for the page), once the terminal's rows show what the game wrote
-  // (built anew, below), and when the browser is next idle after that: the
-  // announcement comes last. Paragraphs go one at a time.
+  // A paragraph goes in after the page's load (Firefox reads out nothing
+  // before), the rows drawn and the browser idle. One at a time.
   let held = [];
   let loaded = document.readyState === "complete";
   window.addEventListener("load", () => {
@@ -271,14 +268,10 @@
     log.replaceChildren();
     held = [];
   }
-  // The terminal's rows for assistive technology: xterm.js redraws them one
-  // change after another, some 120 for a screen, and Orca drops what it is
-  // told of amid such a flood (more than 50 waiting), an announcement too.
-  // Firefox tells of changes late, the rows' after an announcement made
-  // later, and merges the changes it has not told yet. So the rows are
-  // hidden while the game writes, and for each announcement built anew (the
-  // old ones go in one change), hidden until they hold what the terminal
-  // shows, then shown in one change, before the announcement.
+  // xterm.js redraws its rows for assistive technology in some 120 changes,
+  // a flood amid which Orca drops an announcement (Firefox tells of them
+  // late): hidden while the game writes, built anew at each wait, and shown
+  // in one change before the announcement.
   function showRows(shown) {
     const rows = box.querySelector(".xterm-accessibility-tree");
     if (rows) rows.style.visibility = shown ? "" : "hidden";
