@@ -165,9 +165,12 @@
       return false;  // No storage here (a file:// page in some browsers).
     }
   }
-  function setReader(on) {
+  function readerRows(on) {
     term.options.screenReaderMode = on;
     box.querySelector(".xterm-accessibility .live-region")?.remove();
+  }
+  function setReader(on) {
+    readerRows(on);
     readerBox.checked = on;
     clearLog();
     // What the game last said, for whoever has just turned the mode on.
@@ -216,8 +219,11 @@
     held.push(p);
     if (held.length === 1) release();
   }
-  // A paragraph goes in after the page's load (Firefox reads out nothing
-  // before), the rows drawn and the browser idle. One at a time.
+  // A paragraph is added once the page has loaded (Firefox reads out
+  // nothing a live region receives before it has built its accessibility
+  // tree for the page), once the terminal's rows show what the game wrote
+  // (built anew, below), and when the browser is next idle after that: the
+  // announcement comes last. Paragraphs go one at a time.
   let held = [];
   let loaded = document.readyState === "complete";
   window.addEventListener("load", () => {
@@ -268,18 +274,21 @@
     log.replaceChildren();
     held = [];
   }
-  // xterm.js redraws its rows for assistive technology in some 120 changes,
-  // a flood amid which Orca drops an announcement (Firefox tells of them
-  // late): hidden while the game writes, built anew at each wait, and shown
-  // in one change before the announcement.
+  // The terminal's rows for assistive technology: xterm.js redraws them one
+  // change after another, some 120 for a screen, and Orca drops what it is
+  // told of amid such a flood (more than 50 waiting), an announcement too.
+  // Firefox tells of changes late, the rows' after an announcement made
+  // later, and merges the changes it has not told yet. So the rows are
+  // hidden while the game writes, and for each announcement built anew (the
+  // old ones go in one change), hidden until they hold what the terminal
+  // shows, then shown in one change, before the announcement.
   function showRows(shown) {
     const rows = box.querySelector(".xterm-accessibility-tree");
     if (rows) rows.style.visibility = shown ? "" : "hidden";
   }
   function rebuildRows() {
-    term.options.screenReaderMode = false;
-    term.options.screenReaderMode = true;
-    box.querySelector(".xterm-accessibility .live-region")?.remove();
+    readerRows(false);
+    readerRows(true);
     showRows(false);
   }
   // The game waits (or has ended): what it wrote since is one turn.
