@@ -165,12 +165,9 @@
       return false;  // No storage here (a file:// page in some browsers).
     }
   }
-  function readerRows(on) {
+  function setReader(on) {
     term.options.screenReaderMode = on;
     box.querySelector(".xterm-accessibility .live-region")?.remove();
-  }
-  function setReader(on) {
-    readerRows(on);
     readerBox.checked = on;
     clearLog();
     // What the game last said, for whoever has just turned the mode on.
@@ -221,9 +218,8 @@
   }
   // A paragraph is added once the page has loaded (Firefox reads out
   // nothing a live region receives before it has built its accessibility
-  // tree for the page), once the terminal's rows show what the game wrote
-  // (built anew, below), and when the browser is next idle after that: the
-  // announcement comes last. Paragraphs go one at a time.
+  // tree for the page), after the frame that draws what the game wrote, when
+  // the browser is next idle. Paragraphs go one at a time.
   let held = [];
   let loaded = document.readyState === "complete";
   window.addEventListener("load", () => {
@@ -233,10 +229,33 @@
   // Once the browser is idle: it has told assistive technology of what
   // changed before (WebKit has no idle callback: at the next frame).
   const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());
-  // Whether the rows given to assistive technology show the cursor's row
-  // (when it is in view) as the terminal holds it. xterm.js draws them a
-  // while after the screen (at once when they are built anew).
-  function rowsDrawn() {
+
+  // The rows for assistive technology: xterm.js redraws them after each
+  // drawing of the screen, at most once a second (a drawing within a second
+  // of the last redraw is followed when that second is over), giving each
+  // row drawn its text anew: some 120 changes for a screen. Orca drops what
+  // it is told of amid such a flood (more than 50 changes waiting), an
+  // announcement too. So the rows are hidden while anything is written, and
+  // shown in one change once they are final: every drawing followed, the
+  // cursor's row as the terminal holds it. The announcement comes after
+  // that change if the rows are final by then, before it if not.
+  let drawn = 0;
+  let redrawn = 0;
+  let whenFinal = null;
+  let hidings = 0;
+  term.onRender(() => { drawn += 1; });
+  new MutationObserver((records) => {
+    if (records.some((record) => record.target.closest?.(".xterm-accessibility-tree"))) redrawn = drawn;
+    if (whenFinal && rowsFinal()) {
+      const then = whenFinal;
+      whenFinal = null;
+      then();
+    }
+  }).observe(box, { childList: true, subtree: true });
+  // Whether the rows have followed every drawing of the screen and show the
+  // cursor's row (when it is in view) as the terminal holds it.
+  function rowsFinal() {
+    if (redrawn !== drawn) return false;
     const buffer = term.buffer.active;
     const line = buffer.baseY + buffer.cursorY;
     const rows = box.querySelectorAll(".xterm-accessibility-tree > div");
@@ -247,55 +266,44 @@
     return row.hasAttribute("aria-posinset") && row.textContent.replace(/\u00a0/g, " ").trim() ===
       (buffer.getLine(line)?.translateToString(true) ?? "").trim();
   }
+  function showRows(shown) {
+    if (!shown) hidings += 1;
+    const rows = box.querySelector(".xterm-accessibility-tree");
+    if (rows) rows.style.visibility = shown ? "" : "hidden";
+  }
+  // The rows are shown at once if they are final, else once they are
+  // (unless they are hidden again first).
+  function showRowsWhenFinal() {
+    const hidden = hidings;
+    whenFinal = () => {
+      if (hidings === hidden) showRows(true);
+    };
+    if (!rowsFinal()) return;
+    whenFinal();
+    whenFinal = null;
+  }
+  const afterDrawn = (fn) => term.write("", () => window.requestAnimationFrame(fn));
   function release() {
     if (!loaded) return;
     const queue = held;
-    const add = () => idle(() => {
-      if (queue !== held) return;  // The log was cleared since.
-      log.append(queue.shift());
-      if (queue.length > 0) release();
-    });
-    const show = () => {
-      showRows(true);
-      add();
-    };
-    term.write("", () => {
-      rebuildRows();
-      if (rowsDrawn()) return show();
-      const rows = new MutationObserver(() => {
-        if (!rowsDrawn()) return;
-        rows.disconnect();
-        show();
+    afterDrawn(() => {
+      showRowsWhenFinal();
+      idle(() => {
+        if (queue !== held) return;  // The log was cleared since.
+        log.append(queue.shift());
+        if (queue.length > 0) release();
       });
-      rows.observe(box, { childList: true, characterData: true, subtree: true });
     });
   }
   function clearLog() {
     log.replaceChildren();
     held = [];
   }
-  // The terminal's rows for assistive technology: xterm.js redraws them one
-  // change after another, some 120 for a screen, and Orca drops what it is
-  // told of amid such a flood (more than 50 waiting), an announcement too.
-  // Firefox tells of changes late, the rows' after an announcement made
-  // later, and merges the changes it has not told yet. So the rows are
-  // hidden while the game writes, and for each announcement built anew (the
-  // old ones go in one change), hidden until they hold what the terminal
-  // shows, then shown in one change, before the announcement.
-  function showRows(shown) {
-    const rows = box.querySelector(".xterm-accessibility-tree");
-    if (rows) rows.style.visibility = shown ? "" : "hidden";
-  }
-  function rebuildRows() {
-    readerRows(false);
-    readerRows(true);
-    showRows(false);
-  }
   // The game waits (or has ended): what it wrote since is one turn.
   function endTurn() {
     const lines = announcedLines(written);
     written = "";
-    if (lines.length === 0) return showRows(true);
+    if (lines.length === 0) return afterDrawn(showRowsWhenFinal);
     turns.push(lines);
     announce(lines);
   }
@@ -401,7 +409,9 @@
     // A game stopped while it waits for a line never gets one.
     current.master.dispose();
     page.reading = false;
+    if (term.options.screenReaderMode) showRows(false);
     current.slave.write(before + "\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
+    afterDrawn(showRowsWhenFinal);
     page.state = "over";
     page.status = status;
     statusLine.textContent = report + text + " Press Enter or the button to play again.";

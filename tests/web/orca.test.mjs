@@ -71,19 +71,9 @@ async function heardInOrder(what, mark, expected) {
   return mark + last + 1;
 }
 
-// In Firefox, on a loaded machine, Orca still drops the page's first
-// announcement (the rules and the first guess) at times: Firefox tells of
-// the text of the terminal's rows, built anew and shown before it, only
-// after it, more than 50 changes, and no signal the page can see tells when
-// Firefox has told of them. On a quiet machine the game is heard whole. It
-// is left out unless KODRELL_ORCA_FIREFOX_GAME=1 asks for it.
-const gameSkipped = (engine) => engine === "firefox" && process.env.KODRELL_ORCA_FIREFOX_GAME !== "1" &&
-  "Orca drops Firefox's first announcement under load at times (KODRELL_ORCA_FIREFOX_GAME=1 runs it)";
-
 for (const engine of ["chromium", "firefox"]) {
   describe(`Orca in ${engine}`, () => {
-    test("a whole honest game in screen reader mode, every wait heard whole and in order",
-      { skip: gameSkipped(engine) }, async () => {
+    test("a whole honest game in screen reader mode, every wait heard whole and in order", async () => {
       const { turns, report } = announcedGame(CLOCK, secret);
       assert.ok(turns.length >= 3, "a game with listings");
       let mark = desktop.speech.mark;

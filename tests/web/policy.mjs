@@ -9,7 +9,8 @@
 //   screen reader hears it: the regions marked aria-live and those of the
 //   roles log, status and alert, the page's own and any other (xterm.js has
 //   one). With the mode on only the page's log and its status line speak,
-//   with it off only the status line;
+//   with it off only the status line; and the terminal's rows for assistive
+//   technology are never rewritten, more than a few at once, while shown;
 // - in Chromium, the terminal's field described, in its accessibility tree,
 //   by the way to screen reader mode, which is neither shown nor typed.
 import assert from "node:assert/strict";
@@ -36,7 +37,19 @@ function hearLiveRegions() {
   };
   const name = (element) => (element.id ? `#${element.id}`
     : `${element.tagName.toLowerCase()}${[...element.classList].map((c) => `.${c}`).join("")}`);
+  // Rewrites of the terminal's rows for assistive technology while they are
+  // shown, more than a few rows at once: a flood of changes, amid which a
+  // screen reader drops an announcement (web/page.js).
+  const floods = [];
+  window.kodrellRowFloods = floods;
+  const FLOOD_ROWS = 5;
   new MutationObserver((records) => {
+    const rows = new Set(records.map((record) => record.target)
+      .filter((node) => node.isConnected && node.parentElement?.matches(".xterm-accessibility-tree")));
+    const tree = document.querySelector(".xterm-accessibility-tree");
+    if (rows.size > FLOOD_ROWS && tree && window.getComputedStyle(tree).visibility !== "hidden") {
+      floods.push(`${rows.size} rows, the first ${JSON.stringify([...rows][0].textContent.slice(0, 40))}`);
+    }
     for (const record of records) {
       // Text given to a node no longer in the page reaches no one.
       if (!record.target.isConnected) continue;
@@ -96,6 +109,8 @@ export async function policyAndLiveRegions(browser, urls, secrets) {
         assert.deepEqual(strangers(heard, allowed), [], `live regions that spoke, ${mode}`);
         assert.ok(heard.some((e) => e.region === "#status"), `the status line said nothing, ${mode}`);
         if (reader) assert.ok(heard.some((e) => e.region === "#announcements"), "the log said nothing");
+        assert.deepEqual(await page.evaluate(() => window.kodrellRowFloods, null), [],
+          `rows for assistive technology rewritten while shown, ${mode}`);
       }
     } finally {
       await page.close();
