@@ -168,6 +168,12 @@
   function setReader(on) {
     term.options.screenReaderMode = on;
     box.querySelector(".xterm-accessibility .live-region")?.remove();
+    // The new rows are redrawn within their first second (the option draws
+    // the screen again): hidden until that is over (below).
+    if (on) {
+      showRows(false);
+      afterDrawn(showRowsWhenFinal);
+    }
     readerBox.checked = on;
     clearLog();
     // What the game last said, for whoever has just turned the mode on.

@@ -217,6 +217,8 @@ export async function startDesktop() {
           else if (part !== "") await run(xdotool, ["type", "--delay", "60", "--", part], { env: environment });
         }
       },
+      // Presses one key, by its X name ("Escape", "space").
+      press: (key) => run(env("KODRELL_XDOTOOL", "xdotool"), ["key", key], { env: environment }),
       close: endAll,
     };
   } catch (error) {

@@ -4,7 +4,7 @@
 // rules in order, every turn in order with the model's numbers, a listing
 // by its size only and none of its codes, the final report and how to play
 // again), and with the mode off, that Orca says how to reach it when the
-// page opens. The answers are typed as X keys, only once Orca has said the
+// page opens, and that going that way (Escape, then Space) reads the turn. The answers are typed as X keys, only once Orca has said the
 // turn they answer.
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
@@ -87,11 +87,15 @@ for (const engine of ["chromium", "firefox"]) {
       await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
     });
 
-    test("with screen reader mode off, Orca says how to turn it on", async () => {
+    test("with screen reader mode off, Orca says how to turn it on; that way reads the turn", async () => {
+      const [first] = announcedGame(CLOCK, secret).turns;
       const mark = desktop.speech.mark;
       await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
       await desktop.speech.waitFor("the way to screen reader mode", mark,
         (said) => said.some((u) => READER_WAY.test(u.join("\n"))));
+      await desktop.press("Escape");
+      await desktop.press("space");
+      await heardInOrder("the turn, once the mode is on", mark, first);
     });
   });
 }

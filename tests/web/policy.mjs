@@ -40,13 +40,22 @@ function hearLiveRegions() {
   // Rewrites of the terminal's rows for assistive technology while they are
   // shown, more than a few rows at once: a flood of changes, amid which a
   // screen reader drops an announcement (web/page.js).
+  // Drawings of the screen (counted once the test hooks them): how many
+  // there were, how many when the rows were last built, and how many they
+  // had followed at their last redraw.
   const floods = [];
   window.kodrellRowFloods = floods;
+  const draws = { drawn: 0, built: 0, redrawn: 0 };
+  window.kodrellDraws = draws;
+  let lastTree = null;
   const FLOOD_ROWS = 5;
   new MutationObserver((records) => {
     const rows = new Set(records.map((record) => record.target)
       .filter((node) => node.isConnected && node.parentElement?.matches(".xterm-accessibility-tree")));
     const tree = document.querySelector(".xterm-accessibility-tree");
+    if (tree !== lastTree) draws.built = draws.drawn;
+    lastTree = tree;
+    if (rows.size > 0) draws.redrawn = draws.drawn;
     if (rows.size > FLOOD_ROWS && tree && window.getComputedStyle(tree).visibility !== "hidden") {
       floods.push(`${rows.size} rows, the first ${JSON.stringify([...rows][0].textContent.slice(0, 40))}`);
     }
@@ -84,10 +93,31 @@ async function firstAnnouncement(page, timeout = 60000) {
   }
 }
 
+// Screen reader mode turned off and on again from the keyboard (Escape to
+// its box, Space twice, Shift+Tab back), as the terminal's field tells a
+// player to; then waits until the screen has been drawn since the rows for
+// assistive technology were built anew (turning the mode on draws it), and
+// the rows have followed every drawing (xterm.js redraws them within a
+// second).
+async function readerOffAndOn(page, timeout = 30000) {
+  await page.evaluate(() => {
+    window.kodrell.term.onRender(() => { window.kodrellDraws.drawn += 1; });
+  }, null);
+  for (const key of ["Escape", "Space", "Space", "Shift-Tab"]) await page.press(key);
+  const end = Date.now() + timeout;
+  for (;;) {
+    const { drawn, built, redrawn } = await page.evaluate(() => window.kodrellDraws, null);
+    if (drawn > built && redrawn === drawn) return;
+    if (Date.now() > end) assert.fail(`rows not redrawn within ${timeout} ms: ${redrawn} of ${drawn} drawings`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // An honest game won with screen reader mode off from disk, then one with
-// it on from the server: nothing refused under the page's policy, and
-// (where the driver preloads) no live region spoke but the page's own,
-// which did speak in screen reader mode.
+// it on from the server (turned off and on again after the first turn is
+// read out): nothing refused under the page's policy, and (where the
+// driver preloads) no live region spoke but the page's own, which did
+// speak in screen reader mode, and no rows were rewritten while shown.
 export async function policyAndLiveRegions(browser, urls, secrets) {
   for (const [reader, url] of [[false, urls.file], [true, urls.http]]) {
     const mode = `screen reader mode ${reader ? "on" : "off"}`;
@@ -97,7 +127,10 @@ export async function policyAndLiveRegions(browser, urls, secrets) {
       // A player in screen reader mode answers once the turn has been read
       // out; a paragraph that waits for the browser to be idle may not come
       // while answers are typed as fast as the prompt shows.
-      if (reader && browser.preloads) await firstAnnouncement(page);
+      if (reader && browser.preloads) {
+        await firstAnnouncement(page);
+        await readerOffAndOn(page);
+      }
       const lines = await playHonestly(page, secrets[1]);
       assert.match(lines.at(-3), wonBy(secrets[1]));
       await endWithEnter(page);
