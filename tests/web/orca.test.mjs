@@ -3,8 +3,9 @@
 // model with screen reader mode on, checked from Orca's speech alone (the
 // rules in order, every turn in order with the model's numbers, a listing
 // by its size only and none of its codes, the final report and how to play
-// again), and with the mode off, that Orca says how to reach it when the
-// page opens, and that going that way (Escape, then Space) reads the turn. The answers are typed as X keys, only once Orca has said the
+// again), and with the mode off, that Orca says how to reach it (when the
+// page opens, or when asked where the focus is), and that going that way
+// (Escape, then Space) reads the turn. The answers are typed as X keys, only once Orca has said the
 // turn they answer.
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
@@ -20,6 +21,7 @@ const CLOCK = 1700000000;
 const secret = secretsFor("orca test")[1];
 const READER_WAY = /Escape.*Space.*reader=1|reader=1.*Escape.*Space/s;
 const CODE_SET = new Set(CODES);
+const FOCUS_MODE = "Focus mode";
 // Orca says the live log's name before what it announces (in Firefox).
 const LOG_NAME = fs.readFileSync(PAGE, "utf8").match(/id="announcements"[^>]*aria-label="([^"]+)"/)[1];
 
@@ -87,10 +89,20 @@ for (const engine of ["chromium", "firefox"]) {
       await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
     });
 
+    // Orca says the focused field and its description when the page opens,
+    // unless it handles the window's focus only after the page has focused
+    // the field (seen about once in 20 runs on a loaded machine): it then
+    // moves to the field silently, and says only that the page has loaded
+    // and "Focus mode". A player who hears that asks where the focus is
+    // (Orca's "where am I", KP_Enter), which says the field and its
+    // description; the test asks every time.
     test("with screen reader mode off, Orca says how to turn it on; that way reads the turn", async () => {
       const [first] = announcedGame(CLOCK, secret).turns;
       const mark = desktop.speech.mark;
       await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
+      await desktop.speech.waitFor("focus mode in the terminal's field", mark,
+        (said) => said.some((u) => u.includes(FOCUS_MODE)));
+      await desktop.press("KP_Enter");
       await desktop.speech.waitFor("the way to screen reader mode", mark,
         (said) => said.some((u) => READER_WAY.test(u.join("\n"))));
       await desktop.press("Escape");
