@@ -58,6 +58,10 @@ function(kodrell_npm_ci stamp_var from prefix what)
   set(${stamp_var} ${stamp} PARENT_SCOPE)
 endfunction()
 kodrell_npm_ci(npm_stamp ${KODRELL_WEB_SRC} ${KODRELL_WEB_NPM} "xterm.js and xterm-pty, for the page")
+# A target of its own, which every target that inlines the page's files
+# depends on: a file made by a rule in another folder (the ten-turn test
+# page's) or by two targets at once is not a dependency make can order.
+add_custom_target(web_npm DEPENDS ${npm_stamp})
 
 # The game's flags, shared by the page, the node build and the test page.
 # Compiling: the project's standard and warnings (kodrell_flags), at -Oz.
@@ -198,5 +202,8 @@ if(BUILD_TESTING AND KODRELL_TEST_WEB)
   set(web_all ALL)
 endif()
 add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_WORKER})
+add_dependencies(web web_npm)
+# The zip's rules reach the page's: built after `web`, they find it made.
+add_dependencies(package-web web)
 add_custom_target(web_node ${web_all} DEPENDS ${KODRELL_WEB_NODE_GAME})
 set(KODRELL_WEB_FOUND ON)
