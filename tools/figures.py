@@ -33,8 +33,9 @@ BLOCK = re.compile(
 
 
 def machine():
+    # The cores this process may run on: fewer than the machine's under taskset.
     load = os.getloadavg()[0]
-    return "%d cores, load average %.1f" % (os.cpu_count() or 1, load)
+    return "%d cores, load average %.1f" % (len(os.sched_getaffinity(0)), load)
 
 
 def render(match, output):

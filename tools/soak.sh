@@ -20,9 +20,11 @@ labels=("$@")
 jobs=${JOBS:-$(nproc)}
 command -v stress-ng >/dev/null || { echo "soak: no stress-ng; run: bash tools/install_deps.sh soak" >&2; exit 1; }
 
-# The load: one CPU worker per core, niced so that it takes only idle time
+# The load: one CPU worker per core (nproc: the cores this may run on, fewer
+# than the machine's under taskset), niced so that it takes only idle time
 # from anything else on the machine; and a sampler of the load average.
-nice -n 19 stress-ng --cpu 0 --quiet >/dev/null 2>&1 &
+cores=$(nproc)
+nice -n 19 stress-ng --cpu "$cores" --quiet >/dev/null 2>&1 &
 stress=$!
 samples=$(mktemp)
 ( while :; do cut -d' ' -f1 /proc/loadavg >>"$samples"; sleep 10; done ) &
@@ -66,7 +68,7 @@ for label in "${labels[@]}"; do
     } END { for (i = 1; i <= n; i++) print order[i], pass[order[i]] + 0, fail[order[i]] + 0 }' "$log")
 done
 
-printf '%s\n' "soak: $(nproc) cores, stress-ng --cpu 0 at nice 19, $jobs tests at a time" "${summary[@]}"
+printf '%s\n' "soak: $cores cores, stress-ng --cpu $cores at nice 19, $jobs tests at a time" "${summary[@]}"
 if [ "$failed" -ne 0 ]; then
   echo "soak: a run failed; its output is in $build/soak-*.log"
   exit 1
