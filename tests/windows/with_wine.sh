@@ -39,12 +39,18 @@ if ! wineserver -p60 </dev/null >/dev/null 2>&1; then
 fi
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
+# Every Wine process runs with its address space laid out the same way each
+# time (setarch -R: no randomisation, inherited by all it starts). With
+# randomisation, about one start in 4000 failed at once with status 1 and
+# no output ("failed to map the shared user data: c0000018"): a randomly
+# placed mapping already held the address that Wine's first thread needs.
+norandom=(setarch "$(uname -m)" -R)
 # A new prefix is made here (some 7 s and 700 MB; the build makes the tests'
 # own); an existing one is brought up to date with this Wine.
 started=$SECONDS
-if ! timeout 180 wine wineboot --init </dev/null >/dev/null 2>&1; then
+if ! timeout 180 "${norandom[@]}" wine wineboot --init </dev/null >/dev/null 2>&1; then
   echo "with_wine: wineboot --init failed in $WINEPREFIX" >&2
   exit 1
 fi
 echo "with_wine: prefix ready in $((SECONDS - started)) s"
-timeout --kill-after=5 "$limit" "$@"
+timeout --kill-after=5 "$limit" "${norandom[@]}" "$@"
