@@ -222,16 +222,39 @@
     held.push(p);
     if (held.length === 1) release();
   }
-  // A paragraph is added once the page has loaded (Firefox reads out
-  // nothing a live region receives before it has built its accessibility
-  // tree for the page), after the frame that draws what the game wrote, when
-  // the browser is next idle. Paragraphs go one at a time.
+  // A paragraph is added once the page has loaded and settled, after the
+  // frame that draws what the game wrote, when the browser is next idle.
+  // Paragraphs go one at a time. Firefox tells a screen reader that the page
+  // has loaded only once its accessibility tree has caught up with the page,
+  // which under load comes well after the load event, and Orca drops what a
+  // live region receives before then ("not in active tab"): so the first
+  // waits until two frames have passed with nothing in the page changed.
   let held = [];
-  let loaded = document.readyState === "complete";
-  window.addEventListener("load", () => {
+  let loaded = false;
+  const settled = () => whenSettled(() => {
     loaded = true;
     if (held.length > 0) release();
-  }, { once: true });
+  });
+  if (document.readyState === "complete") settled();
+  else window.addEventListener("load", settled, { once: true });
+  // Calls fn once two frames in a row have drawn no change to the page (at
+  // most some 120 frames on: a page that never settles is not kept silent).
+  function whenSettled(fn) {
+    let changed = true;
+    let quiet = 0;
+    let frames = 0;
+    const changes = new MutationObserver(() => { changed = true; });
+    changes.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    const frame = () => {
+      quiet = changed ? 0 : quiet + 1;
+      changed = false;
+      frames += 1;
+      if (quiet < 2 && frames < 120) return window.requestAnimationFrame(frame);
+      changes.disconnect();
+      return fn();
+    };
+    window.requestAnimationFrame(frame);
+  }
   // Once the browser is idle: it has told assistive technology of what
   // changed before (WebKit has no idle callback: at the next frame).
   const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());

@@ -191,12 +191,25 @@ export async function startDesktop() {
     fs.mkdirSync(prefs);
     // Orca is a script of Debian's Python (its #! line), run here by it.
     const orcaProgram = await run("sh", ["-c", 'command -v "$1"', "sh", env("KODRELL_ORCA", "orca")]);
+    // What Orca prints, which tells why it would not start: it refuses to
+    // while another Orca of the same user runs anywhere on the machine.
+    const printed = path.join(dir, "orca.out");
+    const out = fs.openSync(printed, "w");
     const orca = spawnGroup("/usr/bin/python3", ["-c", ORCA_LINE_BUFFERED, orcaProgram.stdout.trim(),
-      "--user-prefs", prefs, "--debug-file", log], { stdio: "ignore", env: environment });
+      "--user-prefs", prefs, "--debug-file", log], { stdio: ["ignore", out, out], env: environment });
+    fs.closeSync(out);
     pgids.push(orca.pid);
+    const gone = () => {
+      if (orca.exitCode === null && orca.signalCode === null) return;
+      throw new Error(`Orca ended (${orca.exitCode ?? orca.signalCode}) before it spoke: ` +
+        fs.readFileSync(printed, "utf8").trim());
+    };
     const speech = new SpeechLog(log);
     await succeeds("Orca's log", "test", ["-e", log], {}, orca);
-    await speech.waitFor("that it is on", 0, (said) => said.length > 0, STARTUP_MS);
+    await speech.waitFor("that it is on", 0, (said) => {
+      gone();
+      return said.length > 0;
+    }, STARTUP_MS);
     let browser = null;
     return {
       speech,
