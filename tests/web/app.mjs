@@ -56,6 +56,14 @@ async function loadIcons(manifestIcons) {
   }));
 }
 
+// Runs in the page: its registration's workers (their states) and the
+// caches, as text for a failure.
+async function workersAndCaches() {
+  const r = await navigator.serviceWorker.getRegistration();
+  const workers = ["installing", "waiting", "active"].map((role) => `${role} ${r?.[role]?.state ?? "none"}`);
+  return `${workers.join(", ")}; caches ${JSON.stringify(await caches.keys())}`;
+}
+
 // A load of the app's page is complete once its game asks the first
 // question and the browser has loaded the icons it links (where its driver
 // sees that: page.iconsLoaded, Firefox's). The next navigation would
@@ -87,7 +95,11 @@ async function updateDuringGame(page, app, server, secrets) {
   try {
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()), null);
     await pageWaitFor(page, `the worker's caches to be only ${cache}`,
-      (wanted) => caches.keys().then((keys) => keys.length === 1 && keys[0] === wanted), `${home} ${cache}`);
+      (wanted) => caches.keys().then((keys) => keys.length === 1 && keys[0] === wanted), `${home} ${cache}`)
+      .catch(async (error) => {
+        error.message += `; the workers and caches: ${await page.evaluate(workersAndCaches, null)}`;
+        throw error;
+      });
     const won = await playHonestly(page, secrets[1]);
     assert.match(won.at(-3), wonBy(secrets[1]), "the game under way during the update");
     await endWithEnter(page);

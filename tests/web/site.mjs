@@ -71,8 +71,17 @@ export function appCopy() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-app-"));
   const remove = () => fs.rmSync(dir, { recursive: true, force: true });
   const files = ["index.html", "sw.js", ...kept];
+  // The copies are dated a minute back, older than any update a test
+  // writes: Python's static server gives Last-Modified in whole seconds and
+  // answers 304 Not Modified to a request If-Modified-Since the same second,
+  // so a worker rewritten within the second of its copy looked unchanged to
+  // the browser's update check (2 runs in 15 of the web label, fast machine).
+  const past = new Date(Date.now() - 60000);
   try {
-    for (const file of files) fs.copyFileSync(path.join(from, file), path.join(dir, file));
+    for (const file of files) {
+      fs.copyFileSync(path.join(from, file), path.join(dir, file));
+      fs.utimesSync(path.join(dir, file), past, past);
+    }
   } catch (error) {
     remove();
     throw error;
