@@ -18,7 +18,18 @@ import { CLOSING, CODES, answersFor, lastGuess, secretsFor, withQuery } from "./
 import { PAGE, loneCopy } from "./site.mjs";
 
 const CLOCK = 1700000000;
-const secret = secretsFor("orca test")[1];
+// The secret by the suite's seed rule for this test, or the next code in
+// table order whose game at CLOCK has listings (three waits or more): some
+// secrets are found, or left alone, by the second guess.
+function secretWithListings(name) {
+  const start = CODES.indexOf(secretsFor(name)[1]);
+  for (let i = 0; i < CODES.length; i += 1) {
+    const code = CODES[(start + i) % CODES.length];
+    if (announcedGame(CLOCK, code).turns.length >= 3) return code;
+  }
+  throw new Error(`no game at ${CLOCK} has listings`);
+}
+const secret = secretWithListings("orca test");
 const READER_WAY = /Escape.*Space.*reader=1|reader=1.*Escape.*Space/s;
 const CODE_SET = new Set(CODES);
 const FOCUS_MODE = "Focus mode";
@@ -77,7 +88,6 @@ for (const engine of ["chromium", "firefox"]) {
   describe(`Orca in ${engine}`, () => {
     test("a whole honest game in screen reader mode, every wait heard whole and in order", async () => {
       const { turns, report } = announcedGame(CLOCK, secret);
-      assert.ok(turns.length >= 3, "a game with listings");
       let mark = desktop.speech.mark;
       await desktop.open(engine, withQuery(folder.fileUrl(), `reader=1&t=${CLOCK}`));
       for (const [n, expected] of turns.entries()) {
