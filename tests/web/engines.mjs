@@ -172,7 +172,12 @@ export function makeScratch() {
     if (!name.startsWith(SCRATCH_PREFIX)) continue;
     const owner = Number(name.slice(SCRATCH_PREFIX.length).split("-")[0]);
     if (owner > 0 && !fs.existsSync(`/proc/${owner}`)) {
-      fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+      try {
+        fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+      } catch (error) {
+        // Another user's: theirs to remove.
+        if (error.code !== "EACCES" && error.code !== "EPERM") throw error;
+      }
     }
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `${SCRATCH_PREFIX}${process.pid}-`));
