@@ -17,13 +17,13 @@ runs=${2:-20}
 shift $(($# < 2 ? $# : 2))
 labels=("$@")
 [ ${#labels[@]} -gt 0 ] || labels=(windows web)
-jobs=${JOBS:-$(nproc)}
+# The cores this may run on: fewer than the machine's under taskset.
+cores=$(nproc)
+jobs=${JOBS:-$cores}
 command -v stress-ng >/dev/null || { echo "soak: no stress-ng; run: bash tools/install_deps.sh soak" >&2; exit 1; }
 
-# The load: one CPU worker per core (nproc: the cores this may run on, fewer
-# than the machine's under taskset), niced so that it takes only idle time
+# The load: one CPU worker per core, niced so that it takes only idle time
 # from anything else on the machine; and a sampler of the load average.
-cores=$(nproc)
 nice -n 19 stress-ng --cpu "$cores" --quiet >/dev/null 2>&1 &
 stress=$!
 samples=$(mktemp)

@@ -14,15 +14,15 @@ import fs from "node:fs";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
-import { CLOSING, CODES, answersFor, lastGuess, secretsFor, withQuery } from "./scenarios.mjs";
-import { PAGE, loneCopy } from "./site.mjs";
+import { CLOSING, CODES, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
+import { PAGE, chooseSeed, loneCopy } from "./site.mjs";
 
 const CLOCK = 1700000000;
 // The secret by the suite's seed rule for this test, or the next code in
 // table order whose game at CLOCK has listings (three waits or more): some
 // secrets are found, or left alone, by the second guess.
 function secretWithListings(name) {
-  const start = CODES.indexOf(secretsFor(name)[1]);
+  const start = chooseSeed(name) % CODES.length;
   for (let i = 0; i < CODES.length; i += 1) {
     const code = CODES[(start + i) % CODES.length];
     if (announcedGame(CLOCK, code).turns.length >= 3) return code;

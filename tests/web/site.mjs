@@ -74,8 +74,8 @@ export function appCopy() {
   // The copies are dated a minute back, older than any update a test
   // writes: Python's static server gives Last-Modified in whole seconds and
   // answers 304 Not Modified to a request If-Modified-Since the same second,
-  // so a worker rewritten within the second of its copy looked unchanged to
-  // the browser's update check (2 runs in 15 of the web label, fast machine).
+  // so a worker rewritten within the second of its copy would look
+  // unchanged to the browser's update check.
   const past = new Date(Date.now() - 60000);
   try {
     for (const file of files) {

@@ -41,8 +41,8 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 130' INT TERM
 # Every Wine process runs with its address space laid out the same way each
 # time (setarch -R: no randomisation, inherited by all it starts). With
-# randomisation, about one start in 4000 failed at once with status 1 and
-# no output ("failed to map the shared user data: c0000018"): a randomly
+# randomisation a start now and then failed at once with status 1 and no
+# output ("failed to map the shared user data: c0000018"): a randomly
 # placed mapping already held the address that Wine's first thread needs.
 norandom=(setarch "$(uname -m)" -R)
 # A new prefix is made here (some 7 s and 700 MB; the build makes the tests'
