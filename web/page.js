@@ -224,10 +224,11 @@
   }
   // A paragraph is added once the page has loaded and settled, after the
   // frame that draws what the game wrote, when the browser is next idle.
-  // Paragraphs go one at a time. Firefox tells a screen reader that the page
-  // has loaded only once its accessibility tree has caught up with the page,
-  // which under load comes well after the load event, and Orca drops what a
-  // live region receives before then ("not in active tab"): so the first
+  // Paragraphs go one at a time. When the page opens as the browser starts,
+  // Orca, still catching up with the browser, can drop what a live region
+  // says until the focus moves into the page ("not in active tab"), and
+  // Firefox tells of that focus only once its accessibility tree has caught
+  // up with the page, under load well after the load event: so the first
   // waits until two frames have passed with nothing in the page changed.
   let held = [];
   let loaded = false;

@@ -93,8 +93,9 @@ class SpeechLog {
         this.open = null;
         continue;
       }
-      // The voice follows the closing quote, on the utterance's last line.
-      const done = this.open.join("\n").match(/^([\s\S]*)' ?\{[^\n]*\}$/);
+      // The voice, if any, follows the closing quote, on the utterance's
+      // last line (a button's name comes without one).
+      const done = this.open.join("\n").match(/^([\s\S]*)'(?: ?\{[^\n]*\})?$/);
       if (done) {
         this.utterances.push(done[1].split("\n").map((l) => l.trim()).filter((l) => l !== ""));
         this.open = null;
@@ -215,11 +216,14 @@ export async function startDesktop() {
       speech,
       environment,
       dir,
-      // Opens `url` in a new headful browser, closing the one before.
+      // Opens `url` in a new headful browser, closing the one before;
+      // resolves to the mark in the speech where the page was asked for.
       async open(engine, url) {
         if (browser) await endGroup(browser);
-        browser = await startBrowser(engine, url, dir, environment);
+        let opened;
+        ({ pgid: browser, opened } = await startBrowser(engine, url, dir, environment, speech));
         pgids.push(browser);
+        return opened;
       },
       // Types `text` as X keys into the window that has the focus; "\n"
       // is Return.
@@ -263,37 +267,93 @@ const FIREFOX_PREFS = {
   "ui.prefersReducedMotion": 1,
 };
 
-// A headful browser on the desktop at `url`, as a player starts one, with
-// a fresh profile; resolves to its process group's id once its window shows
-// the page and has the keyboard.
-async function startBrowser(engine, url, dir, environment) {
-  const profile = fs.mkdtempSync(path.join(dir, `${engine}-`));
-  let child;
+// The command line of a headful browser with `profile`, at `url`.
+function browserCommand(engine, profile, url) {
   if (engine === "chromium") {
-    child = spawnGroup(env("KODRELL_CHROMIUM", "/usr/bin/chromium"), [
+    return [env("KODRELL_CHROMIUM", "/usr/bin/chromium"), [
       `--user-data-dir=${profile}`, "--no-first-run", "--no-default-browser-check",
       "--password-store=basic", "--no-sandbox", "--force-prefers-reduced-motion",
-      "--window-position=0,0", "--window-size=1280,1000", url],
-    { stdio: "ignore", env: environment });
-  } else {
-    fs.writeFileSync(path.join(profile, "user.js"), Object.entries(FIREFOX_PREFS)
-      .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
-    child = spawnGroup(env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
-      ["--profile", profile, "--no-remote", url],
-      { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
+      "--window-position=0,0", "--window-size=1280,1000", url]];
   }
-  // No window manager: the keyboard goes to the window under the pointer,
-  // the screen's middle, where the browser's window is.
+  return [env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"), ["--profile", profile, "--no-remote", url]];
+}
+
+// Resolves to the id of the first visible window whose name matches
+// `name` (a regular expression), once there is one; fails naming the
+// windows there are.
+async function windowNamed(name, environment, child, what) {
   const xdotool = env("KODRELL_XDOTOOL", "xdotool");
+  const search = (pattern) => run(xdotool, ["search", "--onlyvisible", "--name", pattern], { env: environment })
+    .then((r) => r.stdout.trim().split("\n").filter((id) => id !== ""), () => []);
   const end = Date.now() + STARTUP_MS;
   for (;;) {
-    const found = await run(xdotool, ["search", "--onlyvisible", "--name", "Kodrell"], { env: environment })
-      .then((r) => r.stdout.trim().split("\n")[0], () => "");
-    if (found) return child.pid;
-    if (child.exitCode !== null) throw new Error(`${engine} exited with ${child.exitCode}`);
-    if (Date.now() > end) throw new Error(`no window of ${engine} within ${STARTUP_MS} ms`);
+    const [found] = await search(name);
+    if (found) return found;
+    if (child.exitCode !== null) throw new Error(`${what} exited with ${child.exitCode}`);
+    if (Date.now() > end) {
+      const names = [];
+      for (const id of await search(".")) {
+        names.push(await run(xdotool, ["getwindowname", id], { env: environment }).then((r) => r.stdout.trim(), () => "?"));
+      }
+      throw new Error(`no window of ${what} named ${name} within ${STARTUP_MS} ms; windows: ` +
+        JSON.stringify(names));
+    }
     await sleep(100);
   }
+}
+
+// The page a browser starts on: one button, focused, that opens `url` in
+// its place. Its name is its label, which a browser gives at once: its
+// text alone Orca has been seen to say as none, reading a page whose tree
+// was not yet whole. (A field would leave Orca in focus mode, so that it
+// would not say "Focus mode" in the game's field.)
+const START_NAME = "Open the game";
+function startPage(url) {
+  const attribute = (text) => text.replace(/&/g, "&amp;").replace(/'/g, "&#39;");
+  return "<!doctype html><html lang=en><meta charset=utf-8><title>Start</title>" +
+    `<button autofocus aria-label='${START_NAME}' onclick='${attribute(`location.replace(${JSON.stringify(url)})`)}'>` +
+    `${START_NAME}</button></html>`;
+}
+
+// A headful browser on the desktop, with a fresh profile, showing `url`
+// as a player opens a page: in a browser that is running, and followed by
+// Orca. The browser starts on a page of one focused button; once Orca has
+// said the button, Return presses it and it opens `url`. Resolves
+// once the window shows the page and has the keyboard, to the browser's
+// process group's id and the mark in the speech before Return.
+//
+// Why not the page at the browser's start: on a loaded machine Orca can
+// be still catching up with a starting browser when the page first
+// speaks, and drop that (doc/web.md): it may have heard nothing of the
+// window's activation, and so not yet take the browser for the active
+// application, or, in Firefox, whose window AT-SPI knows twice (as
+// Firefox's and as GTK's, which holds no document), it may take GTK's for
+// the active window. Either lasts until the focus moves into the page,
+// which Firefox tells only once it has caught up with the page, after
+// what the page said: Orca saying the button is that focus, heard. (Nor
+// is `url` handed to the running browser by its command line: Firefox,
+// still starting, took such a hand-over, said nothing for 20 s, exited 0
+// and never showed the page.)
+async function startBrowser(engine, url, dir, environment, speech) {
+  const profile = fs.mkdtempSync(path.join(dir, `${engine}-`));
+  if (engine === "firefox") {
+    fs.writeFileSync(path.join(profile, "user.js"), Object.entries(FIREFOX_PREFS)
+      .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
+  }
+  const start = path.join(profile, "start.html");
+  fs.writeFileSync(start, startPage(url));
+  const mark = speech.mark;
+  const child = spawnGroup(...browserCommand(engine, profile, pathToFileURL(start).href),
+    { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
+  // No window manager: the keyboard goes to the window under the pointer,
+  // the screen's middle, where the browser's window is.
+  await windowNamed("Start", environment, child, engine);
+  await speech.waitFor(`the button of ${engine}'s start page`, mark,
+    (said) => said.some((u) => u.some((line) => line.includes(START_NAME))));
+  const opened = speech.mark;
+  await run(env("KODRELL_XDOTOOL", "xdotool"), ["key", "Return"], { env: environment });
+  await windowNamed("Kodrell", environment, child, engine);
+  return { pgid: child.pid, opened };
 }
 
 // What Orca says in Chromium from the page's opening to the second prompt
@@ -305,8 +365,7 @@ async function firstTurn() {
   const folder = loneCopy();
   const desktop = await startDesktop();
   try {
-    const mark = desktop.speech.mark;
-    await desktop.open("chromium", withQuery(folder.fileUrl(), "reader=1&t=1700000000"));
+    const mark = await desktop.open("chromium", withQuery(folder.fileUrl(), "reader=1&t=1700000000"));
     const prompts = (said) => said.filter((u) => u.includes(PROMPT));
     const first = prompts(await desktop.speech.waitFor("the first prompt", mark, (said) => prompts(said).length > 0));
     await desktop.type(`${answersFor("5012")[lastGuess(first[0])]}\n`);

@@ -88,8 +88,7 @@ for (const engine of ["chromium", "firefox"]) {
   describe(`Orca in ${engine}`, () => {
     test("a whole honest game in screen reader mode, every wait heard whole and in order", async () => {
       const { turns, report } = announcedGame(CLOCK, secret);
-      let mark = desktop.speech.mark;
-      await desktop.open(engine, withQuery(folder.fileUrl(), `reader=1&t=${CLOCK}`));
+      let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `reader=1&t=${CLOCK}`));
       for (const [n, expected] of turns.entries()) {
         mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
@@ -101,15 +100,14 @@ for (const engine of ["chromium", "firefox"]) {
 
     // Orca says the focused field and its description when the page opens,
     // unless it handles the window's focus only after the page has focused
-    // the field (seen about once in 20 runs on a loaded machine): it then
-    // moves to the field silently, and says only that the page has loaded
-    // and "Focus mode". A player who hears that asks where the focus is
-    // (Orca's "where am I", KP_Enter), which says the field and its
-    // description; the test asks every time.
+    // the field (seen on a loaded machine, the page opened as the browser
+    // started): it then moves to the field silently, and says only that
+    // the page has loaded and "Focus mode". A player who hears that asks
+    // where the focus is (Orca's "where am I", KP_Enter), which says the
+    // field and its description; the test asks every time.
     test("with screen reader mode off, Orca says how to turn it on; that way reads the turn", async () => {
       const [first] = announcedGame(CLOCK, secret).turns;
-      const mark = desktop.speech.mark;
-      await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
+      const mark = await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
       await desktop.speech.waitFor("focus mode in the terminal's field", mark,
         (said) => said.some((u) => u.includes(FOCUS_MODE)));
       await desktop.press("KP_Enter");
