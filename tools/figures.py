@@ -35,7 +35,8 @@ BLOCK = re.compile(
 def machine():
     # The cores this process may run on: fewer than the machine's under taskset.
     load = os.getloadavg()[0]
-    return "%d cores, load average %.1f" % (len(os.sched_getaffinity(0)), load)
+    cores = len(os.sched_getaffinity(0))
+    return "%d core%s, load average %.1f" % (cores, "" if cores == 1 else "s", load)
 
 
 def render(match, output):

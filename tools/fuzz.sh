@@ -18,7 +18,7 @@ out=${2:-$build/out}
 
 if ! command -v afl-fuzz >/dev/null || ! command -v afl-clang-fast++ >/dev/null; then
     if [ "$(id -u)" -eq 0 ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq afl++
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq afl++ >&2
     else
         echo "fuzz.sh: AFL++ missing; run: sudo apt-get install -y afl++" >&2
         exit 2
@@ -40,7 +40,7 @@ export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINIT
 export AFL_NO_UI=1 AFL_SKIP_CRASHES=0
 # abort_on_error turns an ASan report into the SIGABRT that AFL counts.
 export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0
-echo "fuzz.sh: fuzzing $build/kodrell for $seconds s, findings in $out"
+echo "fuzz.sh: fuzzing $build/kodrell for $seconds s, findings in $out" >&2
 afl-fuzz -i "$root/tools/fuzz/seeds" -x "$root/tools/fuzz/kodrell.dict" -o "$out" \
     -t 2000 -m none -V "$seconds" -- "$build/kodrell" >"$build/afl-fuzz.log" 2>&1 || {
     echo "fuzz.sh: afl-fuzz failed; tail of $build/afl-fuzz.log:" >&2
@@ -52,7 +52,6 @@ stats=$out/default/fuzzer_stats
 field() { awk -F' *: *' -v k="$1" '$1 == k { print $2 }' "$stats"; }
 crashes=$(field saved_crashes); crashes=${crashes:-$(field unique_crashes)}
 hangs=$(field saved_hangs); hangs=${hangs:-$(field unique_hangs)}
-echo "date:            $(date -u +%Y-%m-%dT%H:%MZ)"
 echo "afl-fuzz:        $(field afl_version)"
 echo "run time (s):    $(field run_time)"
 echo "executions:      $(field execs_done)"
