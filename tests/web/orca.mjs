@@ -32,6 +32,8 @@ import { STARTUP_MS, endGroup, makeScratch, removeScratch, spawnGroup, startXvfb
 import { env } from "./site.mjs";
 
 const run = promisify(execFile);
+// xdotool with `args` on the desktop of `environment`.
+const xdotool = (environment, ...args) => run(env("KODRELL_XDOTOOL", "xdotool"), args, { env: environment });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // How long Orca is given to say what is awaited: on a loaded 2-core machine
@@ -228,14 +230,13 @@ export async function startDesktop() {
       // Types `text` as X keys into the window that has the focus; "\n"
       // is Return.
       async type(text) {
-        const xdotool = env("KODRELL_XDOTOOL", "xdotool");
         for (const part of text.split(/(\n)/)) {
-          if (part === "\n") await run(xdotool, ["key", "Return"], { env: environment });
-          else if (part !== "") await run(xdotool, ["type", "--delay", "60", "--", part], { env: environment });
+          if (part === "\n") await xdotool(environment, "key", "Return");
+          else if (part !== "") await xdotool(environment, "type", "--delay", "60", "--", part);
         }
       },
       // Presses one key, by its X name ("Escape", "space").
-      press: (key) => run(env("KODRELL_XDOTOOL", "xdotool"), ["key", key], { env: environment }),
+      press: (key) => xdotool(environment, "key", key),
       close: endAll,
     };
   } catch (error) {
@@ -278,22 +279,19 @@ function browserCommand(engine, profile, url) {
   return [env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"), ["--profile", profile, "--no-remote", url]];
 }
 
-// Resolves to the id of the first visible window whose name matches
-// `name` (a regular expression), once there is one; fails naming the
-// windows there are.
+// Resolves once a visible window's name matches `name` (a regular
+// expression); fails naming the windows there are.
 async function windowNamed(name, environment, child, what) {
-  const xdotool = env("KODRELL_XDOTOOL", "xdotool");
-  const search = (pattern) => run(xdotool, ["search", "--onlyvisible", "--name", pattern], { env: environment })
+  const search = (pattern) => xdotool(environment, "search", "--onlyvisible", "--name", pattern)
     .then((r) => r.stdout.trim().split("\n").filter((id) => id !== ""), () => []);
   const end = Date.now() + STARTUP_MS;
   for (;;) {
-    const [found] = await search(name);
-    if (found) return found;
+    if ((await search(name)).length > 0) return;
     if (child.exitCode !== null) throw new Error(`${what} exited with ${child.exitCode}`);
     if (Date.now() > end) {
       const names = [];
       for (const id of await search(".")) {
-        names.push(await run(xdotool, ["getwindowname", id], { env: environment }).then((r) => r.stdout.trim(), () => "?"));
+        names.push(await xdotool(environment, "getwindowname", id).then((r) => r.stdout.trim(), () => "?"));
       }
       throw new Error(`no window of ${what} named ${name} within ${STARTUP_MS} ms; windows: ` +
         JSON.stringify(names));
@@ -322,18 +320,12 @@ function startPage(url) {
 // once the window shows the page and has the keyboard, to the browser's
 // process group's id and the mark in the speech before Return.
 //
-// Why not the page at the browser's start: on a loaded machine Orca can
-// be still catching up with a starting browser when the page first
-// speaks, and drop that (doc/web.md): it may have heard nothing of the
-// window's activation, and so not yet take the browser for the active
-// application, or, in Firefox, whose window AT-SPI knows twice (as
-// Firefox's and as GTK's, which holds no document), it may take GTK's for
-// the active window. Either lasts until the focus moves into the page,
-// which Firefox tells only once it has caught up with the page, after
-// what the page said: Orca saying the button is that focus, heard. (Nor
-// is `url` handed to the running browser by its command line: Firefox,
-// still starting, took such a hand-over, said nothing for 20 s, exited 0
-// and never showed the page.)
+// Why not the page at the browser's start: on a loaded machine Orca,
+// still catching up with a starting browser, can drop the page's first
+// words until it hears a focus inside the browser (doc/web.md); Orca
+// saying the button is that focus, heard. (Nor is `url` handed to the
+// running browser by its command line: Firefox, still starting, took such
+// a hand-over, said nothing for 20 s, exited 0 and never showed the page.)
 async function startBrowser(engine, url, dir, environment, speech) {
   const profile = fs.mkdtempSync(path.join(dir, `${engine}-`));
   if (engine === "firefox") {
@@ -351,7 +343,7 @@ async function startBrowser(engine, url, dir, environment, speech) {
   await speech.waitFor(`the button of ${engine}'s start page`, mark,
     (said) => said.some((u) => u.some((line) => line.includes(START_NAME))));
   const opened = speech.mark;
-  await run(env("KODRELL_XDOTOOL", "xdotool"), ["key", "Return"], { env: environment });
+  await xdotool(environment, "key", "Return");
   await windowNamed("Kodrell", environment, child, engine);
   return { pgid: child.pid, opened };
 }
