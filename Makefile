@@ -91,7 +91,7 @@ check-page:
 lint:
 	$(call deps)
 	$(call build,check)
-	bash tests/lint.sh . build/check
+	bash tools/lint.sh . build/check
 
 # Instruction counts of whole games against a lower bound (doc/performance.md).
 bench:

@@ -13,7 +13,7 @@
 set -euo pipefail
 
 src=$(cd "${1:?usage: check_tier_test.sh SOURCE_DIR}" && pwd)
-source "$(dirname "$0")/hide.sh"
+source "$(dirname "$0")/common/hide.sh"
 hidden_run "$0" "$@"
 if [ "$hidden" != 1 ]; then
     echo "check tier: skipped, hiding tools needs root and unshare"

@@ -11,7 +11,7 @@
 set -euo pipefail
 
 src=$(cd "${1:?usage: product_build_test.sh SOURCE_DIR}" && pwd)
-source "$(dirname "$0")/hide.sh"
+source "$(dirname "$0")/common/hide.sh"
 hidden_run "$0" "$@"
 
 # Inside the namespace: hide every test tool that exists on this machine.

@@ -28,9 +28,9 @@ import tarfile
 import tempfile
 import time
 
+from kodrell_toolkit import faults
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
-import faults  # noqa: E402  (the table, beside the tests)
 
 # CTest's line for a test that did not pass: "  3/29 Test  #5: name ....***Failed  1.2 sec"
 FAILED = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) \.*\s*(\*\*\*.*|Not Run.*)$")
