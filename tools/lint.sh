@@ -25,7 +25,7 @@ status=0
 # default is older.
 clang-tidy --quiet -p "$build" --extra-arg=-std=c++17 src/main.cpp || status=1
 cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ \
-    --suppressions-list=tests/cppcheck_suppressions.txt \
+    --suppressions-list=tools/cppcheck_suppressions.txt \
     --enable=warning,style,performance,portability -I src src/ || status=1
 
 [ "$status" -eq 0 ] && echo "lint: clang-tidy and cppcheck found nothing"
