@@ -29,7 +29,7 @@ class FailFast(unittest.TestCase):
         table = [
             ("transcripts", ["test_transcripts.py", GAME], True),
             ("terminal", ["test_terminal.py", GAME], True),
-            ("hostile input sample", ["test_hostile.py", GAME, "--sample", "40",
+            ("hostile input sample", ["test_hostile_input.py", GAME, "--sample", "40",
                                       "--seed", str(seeds.CI_SEED)], False),
         ]
         for name, argv, stops in table:

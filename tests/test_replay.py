@@ -24,7 +24,7 @@ TOOLS = os.path.join(os.path.dirname(TESTS), "tools")
 def seeded_commands():
     """(name, argv) of commands that draw a seed; each passes on GAME."""
     return [
-        ("hostile input", [sys.executable, os.path.join(TESTS, "test_hostile.py"), GAME,
+        ("hostile input", [sys.executable, os.path.join(TESTS, "test_hostile_input.py"), GAME,
                            "--sample", "12"]),
         ("self-play", [sys.executable, os.path.join(TOOLS, "selfplay.py"), "--game", GAME,
                        "--frozen-clock", "--sample", "5"]),
