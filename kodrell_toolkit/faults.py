@@ -4,11 +4,11 @@ game's source that occurs there exactly once by another, so that an edit
 elsewhere in the source never breaks a fault, and a fault whose text has
 gone is named rather than planted somewhere near.
 
-    python3 tests/faults/faults.py plant NAME TREE   plant NAME in TREE/src/
-    python3 tests/faults/faults.py list              every fault: name, what it breaks
+    python3 -m kodrell_toolkit.faults plant NAME TREE   plant NAME in TREE/src/
+    python3 -m kodrell_toolkit.faults list              every fault: name, what it breaks
 
 tools/plant_fault.py times how soon `make check` fails on each; the self-play
-tests build two of them (tests/selfplay/CMakeLists.txt).
+tests build three of them (tests/selfplay/CMakeLists.txt).
 """
 
 import collections

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The native tier needs none of the other platforms' tools.
 #
-#   bash tests/check_tier_test.sh SOURCE_DIR
+#   bash tests/test_check_tier.sh SOURCE_DIR
 #
 # As root, in a private mount namespace, hides every program that the
 # Windows and browser builds look for (the list is tools/install_deps.sh's)
@@ -12,7 +12,7 @@
 # Not as root: skipped (status 77).
 set -euo pipefail
 
-src=$(cd "${1:?usage: check_tier_test.sh SOURCE_DIR}" && pwd)
+src=$(cd "${1:?usage: test_check_tier.sh SOURCE_DIR}" && pwd)
 source "$(dirname "$0")/common/hide.sh"
 hidden_run "$0" "$@"
 if [ "$hidden" != 1 ]; then

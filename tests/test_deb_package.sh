@@ -3,7 +3,7 @@
 # holds the game (in /usr/games, where the build installs it), the gzipped
 # page, the licence and the changelog, and that lintian finds no error and
 # no warning in it.
-# Usage: package_test.sh <cmake> <cpack> <source dir> <build dir> <version> <page in the source tree>
+# Usage: test_deb_package.sh <cmake> <cpack> <source dir> <build dir> <version> <page in the source tree>
 # The build dir, configured with the preset `release`, is kept: a second run
 # builds nothing.
 set -euo pipefail

@@ -2,7 +2,7 @@
 
 Usage: python3 test_fail_fast.py PATH/TO/faulty-kodrell [unittest options]
 
-The game given has the fault first-guess-count of tests/faults/faults.py
+The game given has the fault first-guess-count of kodrell_toolkit/faults.py
 planted: its counter is never raised after the first guess, so every game
 it plays goes on printing guess lines without end. Each test that compares
 games with the model must stop each game at its first differing line

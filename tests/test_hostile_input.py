@@ -1,6 +1,6 @@
 """Hostile input: streams a careless user or a broken script could type.
 
-Usage: python3 test_hostile.py PATH/TO/BUILD [--seed N] [--sample COUNT] [unittest options]
+Usage: python3 test_hostile_input.py PATH/TO/BUILD [--seed N] [--sample COUNT] [unittest options]
 
 PATH/TO/BUILD is any build of the game (kodrell, kodrell.js, kodrell.exe;
 kodrell_toolkit.platforms runs each where it runs and says what its C

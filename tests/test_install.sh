@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging root: the game lands in bin/, its page in
 # share/man/man6/, and the installed game plays.
-# Usage: install_test.sh <cmake> <build dir> <page in the source tree>
+# Usage: test_install.sh <cmake> <build dir> <page in the source tree>
 set -euo pipefail
 cmake=$1 build=$2 page=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -2,7 +2,7 @@
 # The manual page: formats without a single groff warning, fits an 80-column
 # terminal, carries the project's version, and its table of answers lists
 # exactly the answers that the game's own rules text shows.
-# Usage: man_test.sh <page> <version> <kodrell binary>
+# Usage: test_man_page.sh <page> <version> <kodrell binary>
 set -euo pipefail
 page=$1 version=$2 game=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }

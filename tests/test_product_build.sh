@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game builds and plays with nothing but CMake and a C++ compiler.
 #
-#   bash tests/product_build_test.sh SOURCE_DIR
+#   bash tests/test_product_build.sh SOURCE_DIR
 #
 # Configures and builds a fresh copy of the sources, once with plain cmake
 # and once with `make play`, in an environment where the test tools cannot be
@@ -10,7 +10,7 @@
 # valgrind are hidden. Then it plays a scripted game: "++++" wins at once.
 set -euo pipefail
 
-src=$(cd "${1:?usage: product_build_test.sh SOURCE_DIR}" && pwd)
+src=$(cd "${1:?usage: test_product_build.sh SOURCE_DIR}" && pwd)
 source "$(dirname "$0")/common/hide.sh"
 hidden_run "$0" "$@"
 

@@ -1,7 +1,7 @@
 """Every test of the build has a time limit, so that a hanging test fails
 the run in minutes rather than at CI's limit.
 
-Usage: python3 test_registered.py CTEST BUILD_DIR
+Usage: python3 test_registered_tests.py CTEST BUILD_DIR
 
 Reads CTest's own list of the tests (`ctest --show-only=json-v1`), so a
 test registered by hand, without kodrell_test, is seen as well.

@@ -1,6 +1,6 @@
 """The replay lines that the seeded tests and tools print run as pasted.
 
-Usage: python3 test_replay.py PATH/TO/kodrell [unittest options]
+Usage: python3 test_replay_lines.py PATH/TO/kodrell [unittest options]
 
 Each command below is run as a local run is, picking a fresh seed; the
 line it prints after "replay: " is then run through the shell from the

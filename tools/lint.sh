@@ -2,7 +2,7 @@
 # Static analysis of the game's sources: clang-tidy (checks in .clang-tidy)
 # and cppcheck. Any finding fails.
 #
-#   bash tests/lint.sh SOURCE_DIR BUILD_DIR
+#   bash tools/lint.sh SOURCE_DIR BUILD_DIR
 #
 # BUILD_DIR must hold compile_commands.json (any configured build does).
 # A missing tool is a failure, not a skip: run bash tools/install_deps.sh.

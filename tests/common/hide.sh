@@ -1,7 +1,7 @@
 # Sourced by the tests that prove what a build needs: run the script in a
 # private mount namespace (as root) where chosen tools are hidden.
 #
-#   source tests/hide.sh
+#   source tests/common/hide.sh
 #   hidden_run "$0" "$@"    # re-runs the script in the namespace, once
 #   hide PATH...            # inside: directories look empty, files vanish
 #

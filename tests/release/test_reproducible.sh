@@ -5,7 +5,7 @@
 # (libfaketime), and the two SHA256SUMS must be equal. A difference is
 # explained by diffoscope. The first release stays in DIR/first/out for the
 # licence test.
-# Usage: reproducible_test.sh SOURCE_DIR DIR
+# Usage: test_reproducible.sh SOURCE_DIR DIR
 set -euo pipefail
 src=$1 dir=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }

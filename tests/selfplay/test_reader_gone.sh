@@ -2,7 +2,7 @@
 # kodrell-selfplay whose reader has gone before it writes (`| head`, a pager
 # left early): it stops without a traceback, and its --csv file is whole.
 #
-#   reader_gone_test.sh WORK_DIR SELFPLAY_COMMAND...
+#   test_reader_gone.sh WORK_DIR SELFPLAY_COMMAND...
 set -u
 work=$1
 shift
