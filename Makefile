@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 export PYTHONPATH := $(CURDIR)
 
 .PHONY: all play selfplay install uninstall check check-page test test-windows test-web \
-        lint bench figures tiers soak windows package-windows web package-web web-serve \
+        lint bench figures tiers soak windows play-windows package-windows web package-web web-serve \
         web-bench package release clean
 
 # The tool groups each verb installs; `make tiers` prints them with their packages.
@@ -28,9 +28,10 @@ tools_lint         = tests
 tools_bench        = tests
 tools_figures      = tests
 tools_windows      = windows
+tools_play-windows = windows wine
 tools_web          = web
 tools_release      = release windows web
-TIERS = check check-page test-windows test-web test soak windows web release
+TIERS = check check-page test-windows test-web test soak windows play-windows web release
 # $(call deps[,VERB]): install the tool groups of VERB (default: this one).
 deps = bash tools/install_deps.sh $(tools_$(or $(1),$@))
 
@@ -121,6 +122,12 @@ soak:
 windows:
 	$(call deps)
 	$(call build,windows)
+
+# kodrell.exe played under Wine in this terminal, keys and Ctrl-C as in
+# `make play`, in a Wine prefix of its own (build/windows/wineprefix).
+play-windows: windows
+	$(call deps)
+	bash tests/windows/with_wine.sh build/windows/wineprefix 0 wine build/windows/kodrell.exe
 
 package-windows: windows
 	cd build/windows && cpack

@@ -4,7 +4,10 @@
 # Usage: with_wine.sh PREFIX SECONDS COMMAND [ARG...]
 # The command gets WINEPREFIX and WINEDEBUG=-all and no display; it is
 # stopped after SECONDS, early enough for the trap to run before CTest's
-# own limit.
+# own limit. SECONDS 0 runs it with no limit in the terminal's foreground,
+# for a person to play (`make play-windows`): `timeout` would start it in a
+# process group of its own, which the terminal stops at its first read and
+# which Ctrl-C never reaches.
 set -euo pipefail
 limit=$2
 # Wine takes only an absolute prefix; a replay line gives it from the top.
@@ -53,4 +56,8 @@ if ! timeout 180 "${norandom[@]}" wine wineboot --init </dev/null >/dev/null 2>&
   exit 1
 fi
 echo "with_wine: prefix ready in $((SECONDS - started)) s"
-timeout --kill-after=5 "$limit" "${norandom[@]}" "$@"
+if [ "$limit" = 0 ]; then
+  "${norandom[@]}" "$@"
+else
+  timeout --kill-after=5 "$limit" "${norandom[@]}" "$@"
+fi
