@@ -19,7 +19,8 @@
 #       `command -v NAME` and `test -x PATH`), one a line: the tier
 #       isolation test hides them
 #   bash tools/install_deps.sh --table [GROUP...]
-#       prints the groups' packages and what each is for as a Markdown table
+#       prints each group's packages as a Markdown table (what each package
+#       is for is said once, in deps.tsv)
 set -euo pipefail
 table=$(dirname "$0")/deps.tsv
 
@@ -29,21 +30,27 @@ groups=("$@")
 [ ${#groups[@]} -gt 0 ] || mapfile -t groups < <(grep -v '^#' "$table" | cut -f1 | uniq)
 
 missing=()
-[ "$mode" != table ] || printf '| group | Debian package | what for |\n|---|---|---|\n'
-while IFS=$'\t' read -r group package check why; do
+declare -A packages=()
+while IFS=$'\t' read -r group package check _; do
   [[ $group == \#* || " ${groups[*]} " != *" $group "* ]] && continue
   case $mode in
     programs)
       case $check in "command -v "* | "test -x "*) echo "${check##* }" ;; esac ;;
     table)
       # A package with several programs to check is listed once.
-      [ "$group $package" = "${last:-}" ] || echo "| $group | $package | $why |"
-      last="$group $package" ;;
+      [[ " ${packages[$group]:-} " == *" $package "* ]] ||
+        packages[$group]+="${packages[$group]:+ }$package" ;;
     install)
       bash -c "$check" >/dev/null 2>&1 || [[ " ${missing[*]} " == *" $package "* ]] ||
         missing+=("$package") ;;
   esac
 done <"$table"
+if [ "$mode" = table ]; then
+  printf '| group | Debian packages |\n|---|---|\n'
+  for group in "${groups[@]}"; do
+    [ -z "${packages[$group]:-}" ] || echo "| $group | ${packages[$group]} |"
+  done
+fi
 [ "$mode" = install ] || exit 0
 
 if [ ${#missing[@]} -eq 0 ]; then
