@@ -20,8 +20,8 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The menu entries and file types that wineboot's winemenubuilder writes go
 # inside the prefix, not into the user's home. (Turning winemenubuilder off
-# instead saves some 0.6 s of CPU a start, but a game on Wine's console
-# then takes some 3 s longer.)
+# instead saves CPU at each start, but a game on Wine's console then takes
+# seconds longer.)
 export XDG_CONFIG_HOME=$prefix/xdg/config XDG_DATA_HOME=$prefix/xdg/data
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -48,7 +48,7 @@ trap 'exit 130' INT TERM
 # output ("failed to map the shared user data: c0000018"): a randomly
 # placed mapping already held the address that Wine's first thread needs.
 norandom=(setarch "$(uname -m)" -R)
-# A new prefix is made here (some 7 s and 700 MB; the build makes the tests'
+# A new prefix is made here (a costly step: the build makes the tests'
 # own); an existing one is brought up to date with this Wine.
 started=$SECONDS
 if ! timeout 180 "${norandom[@]}" wine wineboot --init </dev/null >/dev/null 2>&1; then
