@@ -100,7 +100,8 @@ bench:
 	$(call build,check)
 	python3 bench/bench.py build/check
 
-# The figures in doc/*.md, printed afresh by the commands their blocks name.
+# The figures in doc/*.md (the test suite's in doc/figures.md), printed
+# afresh by the commands their blocks name.
 figures:
 	$(call deps)
 	$(call build,check)
