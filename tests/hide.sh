@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by the tests that prove what a build needs: run the script in a
 # private mount namespace (as root) where chosen tools are hidden.
 #
@@ -41,9 +42,15 @@ runnable() {
     return 1
 }
 
-# A copy of the project's own files, as a fresh clone has them, in $1.
+# A copy of the project's own files, as a fresh clone has them, in $2: what
+# git tracks when $1 is the top of a checkout; else (an unpacked release
+# tarball, which may lie inside another project's work tree) every file but
+# the builds.
 copy_sources() {
     mkdir -p "$2"
-    (cd "$1" && git ls-files -z 2>/dev/null || find . -type f ! -path './build*' ! -path './.git/*' -print0) |
-        (cd "$1" && xargs -0 cp --parents -t "$2")
+    if [ "$(git -C "$1" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$1" && pwd -P)" ]; then
+        (cd "$1" && git ls-files -z)
+    else
+        (cd "$1" && find . -type f ! -path './build*' ! -path './.git/*' -print0)
+    fi | (cd "$1" && xargs -0 cp --parents -t "$2")
 }

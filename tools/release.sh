@@ -31,7 +31,8 @@ name=$package-$version
 # commit's (CPack and cmake -E tar read SOURCE_DATE_EPOCH, zip's DOS times
 # are local times), files are made 644 and directories 755, and no flag
 # comes from the environment.
-export SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct HEAD)
+SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct HEAD)
+export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_FLAGS EMCC_CFLAGS MAKEFLAGS MFLAGS MAKELEVEL

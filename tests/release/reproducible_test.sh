@@ -35,7 +35,7 @@ release "$second" "${shifted[@]}"
 # Each release holds its four files and their sums, and nothing else.
 for out in "$first" "$second"; do
     (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "$out/SHA256SUMS does not match its files"
-    [ "$(cd "$out" && ls | sort)" = "$( (echo SHA256SUMS; awk '{print $2}' "$out/SHA256SUMS") | sort)" ] \
+    [ "$(find "$out" -mindepth 1 -printf '%f\n' | sort)" = "$( (echo SHA256SUMS; awk '{print $2}' "$out/SHA256SUMS") | sort)" ] \
         || fail "$out holds more than SHA256SUMS and its files: $(ls "$out")"
     [ "$(wc -l <"$out/SHA256SUMS")" -eq 4 ] || fail "$out/SHA256SUMS does not list four files"
 done
