@@ -57,14 +57,14 @@ play: all
 selfplay:
 	$(call build,play,kodrell selfplay)
 
-# The game and its manual page under $(DESTDIR)$(PREFIX); uninstall removes
-# what the last install wrote (install_manifest.txt).
+# The game and its manual page under $(DESTDIR)$(PREFIX); uninstall, with
+# the same DESTDIR and PREFIX, removes what the last install wrote there and
+# nothing else (tools/install.sh).
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install build/play --prefix "$(PREFIX)"
+	bash tools/install.sh install build/play "$(DESTDIR)" "$(PREFIX)"
 
 uninstall:
-	@test -f build/play/install_manifest.txt || { echo "uninstall: no make install to undo"; exit 1; }
-	xargs -rd '\n' rm -fv -- <build/play/install_manifest.txt
+	bash tools/install.sh uninstall build/play "$(DESTDIR)" "$(PREFIX)"
 
 # The quick tier: the native tests but the slow proofs; no Wine, MinGW,
 # emscripten, node or browser (check_tier proves so in `make test`).
