@@ -42,15 +42,20 @@ runnable() {
     return 1
 }
 
-# A copy of the project's own files, as a fresh clone has them, in $2: what
-# git tracks when $1 is the top of a checkout; else (an unpacked release
-# tarball, which may lie inside another project's work tree) every file but
-# the builds.
-copy_sources() {
-    mkdir -p "$2"
+# The project's own files, as a fresh clone has them, NUL-separated and
+# relative to $1: what git tracks when $1 is the top of a checkout; else (an
+# unpacked release tarball, which may lie inside another project's work
+# tree) every file and link but the builds.
+project_files() {
     if [ "$(git -C "$1" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$1" && pwd -P)" ]; then
         (cd "$1" && git ls-files -z)
     else
-        (cd "$1" && find . -type f ! -path './build*' ! -path './.git/*' -print0)
-    fi | (cd "$1" && xargs -0 cp --parents -t "$2")
+        (cd "$1" && find . ! -type d ! -path './build*' ! -path './.git/*' -printf '%P\0')
+    fi
+}
+
+# A copy of the project's own files in $2.
+copy_sources() {
+    mkdir -p "$2"
+    project_files "$1" | (cd "$1" && xargs -0 cp --parents -t "$2")
 }
