@@ -5,6 +5,8 @@
 #   source tests/hide.sh
 #   hidden_run "$0" "$@"    # re-runs the script in the namespace, once
 #   hide PATH...            # inside: directories look empty, files vanish
+#   project_files DIR       # the project's own files, as a fresh clone has them
+#   copy_sources DIR TO     # and a copy of them (also for lint and the tarball test)
 #
 # Outside root (or without unshare) hidden_run returns and `hidden` stays 0;
 # the caller decides whether that is good enough.
