@@ -58,9 +58,9 @@ play: all
 selfplay:
 	$(call build,play,kodrell selfplay)
 
-# The game and its manual page under $(DESTDIR)$(PREFIX); uninstall, with
-# the same DESTDIR and PREFIX, removes what the last install wrote there and
-# nothing else (tools/install.sh).
+# The game, its manual page, metainfo and notices under $(DESTDIR)$(PREFIX);
+# uninstall, with the same DESTDIR and PREFIX, removes what the last install
+# wrote there and nothing else (tools/install.sh).
 install: all
 	bash tools/install.sh install build/play "$(DESTDIR)" "$(PREFIX)"
 

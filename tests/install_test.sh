@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make install` into a staging folder and `make uninstall` from it
 # (tools/install.sh, which the Makefile's verbs run): the game lands in
-# bin/, its page in share/man/man6/, the installed game plays; an uninstall
+# bin/, its page in share/man/man6/, its metainfo in share/metainfo/, the
+# installed game plays; an uninstall
 # asked for another DESTDIR refuses and touches nothing; the right one
 # empties the staging folder and leaves alone a file of the same name at
 # the prefix itself, outside the staging folder.
@@ -24,6 +25,9 @@ cp -p "$prefix/bin/kodrell" "$work/decoy"
 staged=$stage$prefix
 [ -x "$staged/bin/kodrell" ] || fail "bin/kodrell missing or not executable: $(find "$stage")"
 cmp -s "$page" "$staged/share/man/man6/kodrell.6" || fail "installed page differs from $page"
+metainfo=("$staged"/share/metainfo/*.metainfo.xml)
+grep -q '<component type="console-application">' "${metainfo[0]}" \
+    || fail "no console application's metainfo in share/metainfo: $(find "$stage")"
 # One winning answer, then the key press that the closing waits for.
 status=0
 out=$(printf '++++\n\n' | "$staged/bin/kodrell") || status=$?
