@@ -22,16 +22,17 @@ tools_check        = tests
 tools_check-page   = tests web chromium
 tools_test-windows = tests windows wine
 tools_test-web     = tests web chromium browsers orca
-tools_test         = tests windows wine web chromium browsers orca release
+tools_test         = tests lint debian windows wine web chromium browsers orca release
 tools_soak         = $(tools_test) soak
-tools_lint         = tests
+tools_lint         = tests lint
 tools_bench        = tests
 tools_figures      = tests
 tools_windows      = windows
 tools_play-windows = windows wine
 tools_web          = web
-tools_release      = release windows web
-TIERS = check check-page test-windows test-web test soak windows play-windows web release
+tools_package      = debian
+tools_release      = release debian windows web
+TIERS = check check-page test-windows test-web test soak windows play-windows web package release
 # $(call deps[,VERB]): install the tool groups of VERB (default: this one).
 deps = bash tools/install_deps.sh $(tools_$(or $(1),$@))
 
@@ -58,14 +59,14 @@ play: all
 selfplay:
 	$(call build,play,kodrell selfplay)
 
-# The game and its manual page under $(DESTDIR)$(PREFIX); uninstall removes
-# what the last install wrote (install_manifest.txt).
+# The game, its manual page, metainfo and notices under $(DESTDIR)$(PREFIX);
+# uninstall, with the same DESTDIR and PREFIX, removes what the last install
+# wrote there and nothing else (tools/install.sh).
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install build/play --prefix "$(PREFIX)"
+	bash tools/install.sh install build/play "$(DESTDIR)" "$(PREFIX)"
 
 uninstall:
-	@test -f build/play/install_manifest.txt || { echo "uninstall: no make install to undo"; exit 1; }
-	xargs -rd '\n' rm -fv -- <build/play/install_manifest.txt
+	bash tools/install.sh uninstall build/play "$(DESTDIR)" "$(PREFIX)"
 
 # The quick tier: the native tests but the slow proofs; no Wine, MinGW,
 # emscripten, node or browser (check_tier proves so in `make test`).
@@ -88,7 +89,9 @@ check-page:
 	$(call build,test,$(PAGE_TARGETS))
 	$(call ctest,check-page,test)
 
-# clang-tidy and cppcheck over the game's sources (the test `lint`).
+# clang-tidy and cppcheck over the game's sources, shellcheck over the
+# scripts, reuse over the licences, appstreamcli over the metainfo (the
+# test `lint`).
 lint:
 	$(call deps)
 	$(call build,check)
@@ -159,10 +162,12 @@ web-bench:
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
 	KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
 
-# The Debian package (needs dpkg-dev), the game in /usr/games.
+# The Debian source and binary packages in build/deb, built by
+# dpkg-buildpackage from debian/ (tools/debian_package.sh), the game in
+# /usr/games.
 package:
-	$(call build,release)
-	cd build/release && cpack
+	$(call deps)
+	bash tools/debian_package.sh build/deb
 
 # The source tarball of HEAD, the three packages built from it and their
 # SHA256SUMS in $(RELEASE_DIR), the same bytes anywhere (doc/release.md).

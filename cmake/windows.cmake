@@ -29,7 +29,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
 install_windows_text(${readme} README.txt)
 install_windows_text(${CMAKE_CURRENT_BINARY_DIR}/notices.txt LICENSE.txt)
 
-# The package's name, version and vendor are the project's (CMakeLists.txt).
+# The package's name and version are the project's (CMakeLists.txt).
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")

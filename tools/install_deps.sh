@@ -3,14 +3,16 @@
 # lacks. As root it uses apt-get (without recommended packages); otherwise it
 # prints the command to run. Each make verb passes its own groups (the
 # Makefile's tools_VERB); the groups are:
-#   tests     the native suite (`make check`, `make lint`, `make bench`)
+#   tests     the native suite (`make check`, `make bench`)
 #   windows   the cross compiler (`make windows`)
 #   wine      running the Windows build (`make test-windows`, with windows)
 #   web       emscripten and npm (`make web`)
 #   chromium  the page's checks in Chromium (`make check-page`, with web)
 #   browsers  the other browsers of the page's tests (`make test-web`)
 #   orca      the screen reader of the page's speech test (`make test-web`)
-#   release   `make release` (with windows and web) and its test
+#   lint      the checks of scripts, licences and metainfo (`make lint`)
+#   debian    the Debian packages (`make package`, `make release`)
+#   release   `make release` (with windows, web and debian) and its test
 #   soak      the load generator of the flake soak (`make soak`)
 #
 #   bash tools/install_deps.sh [GROUP...]     (default: every group)

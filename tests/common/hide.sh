@@ -1,9 +1,12 @@
+#!/usr/bin/env bash
 # Sourced by the tests that prove what a build needs: run the script in a
 # private mount namespace (as root) where chosen tools are hidden.
 #
 #   source tests/common/hide.sh
 #   hidden_run "$0" "$@"    # re-runs the script in the namespace, once
 #   hide PATH...            # inside: directories look empty, files vanish
+#   project_files DIR       # the project's own files, as a fresh clone has them
+#   copy_sources DIR TO     # and a copy of them (also for lint and the tarball test)
 #
 # Outside root (or without unshare) hidden_run returns and `hidden` stays 0;
 # the caller decides whether that is good enough.
@@ -41,9 +44,20 @@ runnable() {
     return 1
 }
 
-# A copy of the project's own files, as a fresh clone has them, in $1.
+# The project's own files, as a fresh clone has them, NUL-separated and
+# relative to $1: what git tracks when $1 is the top of a checkout; else (an
+# unpacked release tarball, which may lie inside another project's work
+# tree) every file and link but the builds.
+project_files() {
+    if [ "$(git -C "$1" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$1" && pwd -P)" ]; then
+        (cd "$1" && git ls-files -z)
+    else
+        (cd "$1" && find . ! -type d ! -path './build*' ! -path './.git/*' -printf '%P\0')
+    fi
+}
+
+# A copy of the project's own files in $2.
 copy_sources() {
     mkdir -p "$2"
-    (cd "$1" && git ls-files -z 2>/dev/null || find . -type f ! -path './build*' ! -path './.git/*' -print0) |
-        (cd "$1" && xargs -0 cp --parents -t "$2")
+    project_files "$1" | (cd "$1" && xargs -0 cp --parents -t "$2")
 }

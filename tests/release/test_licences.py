@@ -48,9 +48,10 @@ def unzip(pattern, member):
 
 
 def debian_licence(copyright_file):
-    """The copyright line and the Expat text of a Debian copyright file, as LICENSE has them."""
-    holder = re.search(r"^Copyright: (.+)$", copyright_file, re.M).group(1)
-    body = re.search(r"^License: Expat\n((?: .*\n?)+)", copyright_file, re.M).group(1)
+    """The copyright line of the files of `Files: *` and the MIT text of a
+    Debian copyright file, as LICENSE has them."""
+    holder = re.search(r"^Files: \*\nCopyright: (.+)$", copyright_file, re.M).group(1)
+    body = re.search(r"^License: MIT\n((?: .*\n?)+)", copyright_file, re.M).group(1)
     lines = [line[1:] for line in body.splitlines()]
     return holder, "\n".join("" if line == "." else line for line in lines) + "\n"
 
@@ -96,7 +97,7 @@ class Licences(unittest.TestCase):
         licence = source("LICENSE")
         holder, text = debian_licence(self.deb_copyright)
         self.assertIn("Copyright (c) %s\n" % holder, licence)
-        self.assertTrue(licence.endswith(text), "the .deb's Expat text is not LICENSE's:\n" + text)
+        self.assertTrue(licence.endswith(text), "the .deb's MIT text is not LICENSE's:\n" + text)
 
     def test_page_carries_every_npm_package_it_bundles(self):
         # As installed, so that a new package, or a new version with another

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A release is the same bytes wherever and whenever it is built:
-# tools/release.sh runs twice on the same commit, in DIR/first and then in a
-# folder of another name and depth with the clock 36 hours ahead
-# (libfaketime), and the two SHA256SUMS must be equal. A difference is
+# A release is the same bytes wherever, whenever and by whomever it is
+# built: tools/release.sh runs twice on the same commit, in DIR/first and
+# then in a folder of another name and depth, with the clock 36 hours ahead
+# (libfaketime) and an umask of 077, and the two SHA256SUMS must be equal. A difference is
 # explained by diffoscope. The first release stays in DIR/first/out for the
 # licence test.
 # Usage: test_reproducible.sh SOURCE_DIR DIR
@@ -30,12 +30,12 @@ release() {  # release OUT [COMMAND PREFIX...]
     echo "release in $out: $((SECONDS - start)) s"
 }
 release "$first"
-release "$second" "${shifted[@]}"
+release "$second" bash -c 'umask 077 && exec "$@"' umask-077 "${shifted[@]}"
 
 # Each release holds its four files and their sums, and nothing else.
 for out in "$first" "$second"; do
     (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "$out/SHA256SUMS does not match its files"
-    [ "$(cd "$out" && ls | sort)" = "$( (echo SHA256SUMS; awk '{print $2}' "$out/SHA256SUMS") | sort)" ] \
+    [ "$(find "$out" -mindepth 1 -printf '%f\n' | sort)" = "$( (echo SHA256SUMS; awk '{print $2}' "$out/SHA256SUMS") | sort)" ] \
         || fail "$out holds more than SHA256SUMS and its files: $(ls "$out")"
     [ "$(wc -l <"$out/SHA256SUMS")" -eq 4 ] || fail "$out/SHA256SUMS does not list four files"
 done
