@@ -4,7 +4,7 @@
 #   bash tests/check_tier_test.sh SOURCE_DIR
 #
 # As root, in a private mount namespace, hides every program that the
-# Windows and browser builds look for (the list is tools/install_deps.sh's)
+# Windows, browser and libc++ builds look for (tools/install_deps.sh's list)
 # and where their packages keep the rest, proves that none can be run, then
 # in a fresh copy of the sources configures and builds the native tier as
 # `make check` does, lists its tests (none of another platform's) and runs
@@ -20,7 +20,7 @@ if [ "$hidden" != 1 ]; then
     exit 77
 fi
 
-mapfile -t tools < <(bash "$src/tools/install_deps.sh" --programs windows wine web chromium browsers)
+mapfile -t tools < <(bash "$src/tools/install_deps.sh" --programs windows wine web chromium browsers libcxx)
 [ ${#tools[@]} -gt 0 ] || { echo "FAIL: install_deps.sh names no program to hide"; exit 1; }
 for tool in "${tools[@]}"; do
     found=$(command -v "$tool" || true)

@@ -12,6 +12,8 @@
 #   orca      the screen reader of the page's speech test (`make test-web`)
 #   release   `make release` (with windows and web) and its test
 #   soak      the load generator of the flake soak (`make soak`)
+#   libcxx    clang++ and libc++ for the libc++ tier (`make test`, `make bench`)
+#   ci        the linters of the forge's workflow files (`make test`)
 #
 #   bash tools/install_deps.sh [GROUP...]     (default: every group)
 #   bash tools/install_deps.sh --programs GROUP...
