@@ -198,7 +198,7 @@ using StrikeTest = bool (*)(std::string_view, std::string_view, unsigned);
 // slots by number, which costs libc++ fewer instructions a visit than a
 // range-for.
 inline void sweep_table(Table &table, std::string_view guess, StrikeTest test, unsigned at) {
-    for (std::size_t i = 0; i < code_count; ++i) {
+    for (std::size_t i = 0; i < code_count; ++i) { // NOLINT(modernize-loop-convert)
         const std::string_view code = table[i];
         if (!is_struck(code) && test(code, guess, at)) strike(table[i]);
     }
