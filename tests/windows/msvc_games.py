@@ -13,6 +13,7 @@ be predicted: it is counted and printed as skipped, and a run in which every
 game was skipped fails.
 """
 
+import os
 import subprocess
 import sys
 import time
@@ -47,7 +48,7 @@ def start_of_a_second():
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    game, driver = sys.argv[1:]
+    game, driver = (os.path.abspath(program) for program in sys.argv[1:])
     failed = skipped = played = 0
     for name, words, first, script, shows in games():
         program = driver if words else game
