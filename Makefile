@@ -22,11 +22,11 @@ tools_check        = tests
 tools_check-page   = tests web chromium
 tools_test-windows = tests windows wine
 tools_test-web     = tests web chromium browsers orca
-tools_test         = tests lint debian windows wine web chromium browsers orca release
+tools_test         = tests lint debian windows wine web chromium browsers orca release libcxx ci
 tools_soak         = $(tools_test) soak
 tools_lint         = tests lint
-tools_bench        = tests
-tools_figures      = tests
+tools_bench        = tests libcxx
+tools_figures      = tests libcxx
 tools_windows      = windows
 tools_play-windows = windows wine
 tools_web          = web
@@ -97,17 +97,22 @@ lint:
 	$(call build,check)
 	bash tools/lint.sh . build/check
 
-# Instruction counts of whole games against a lower bound (doc/performance.md).
+# Instruction counts of whole games against a lower bound (doc/performance.md),
+# with libstdc++ (build/check) and with libc++ (build/libcxx); fails when
+# either misses the worst turn's budget.
 bench:
 	$(call deps)
 	$(call build,check)
-	python3 bench/bench.py build/check
+	$(call build,libcxx)
+	status=0; for build in build/check build/libcxx; do \
+	  python3 bench/bench.py $$build || status=1; echo; done; exit $$status
 
 # The figures in doc/*.md (the test suite's in doc/figures.md), printed
 # afresh by the commands their blocks name.
 figures:
 	$(call deps)
 	$(call build,check)
+	$(call build,libcxx)
 	python3 tools/figures.py
 
 tiers:

@@ -9,7 +9,7 @@
 # (tools/install_deps.sh web).
 
 find_program(KODRELL_EMCC emcc)
-find_program(KODRELL_NPM npm)
+include(${CMAKE_CURRENT_LIST_DIR}/npm.cmake)
 find_program(KODRELL_NODE node)
 find_program(KODRELL_RSVG_CONVERT rsvg-convert)
 # web/inline.py needs only the standard library.
@@ -40,23 +40,6 @@ if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON OR NOT KODRELL_
   return()
 endif()
 
-# kodrell_npm_ci(STAMP_VAR FROM PREFIX WHAT): `npm ci` of FROM's package.json
-# and package-lock.json into PREFIX/node_modules; STAMP_VAR names the file
-# that stands for it. No package's install script runs, so nothing (no
-# browser, no driver) is downloaded beyond the packages themselves.
-function(kodrell_npm_ci stamp_var from prefix what)
-  set(stamp ${prefix}/node_modules/.package-lock.json)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${prefix}
-    COMMAND ${CMAKE_COMMAND} -E copy ${from}/package.json ${from}/package-lock.json ${prefix}
-    COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
-            --prefix ${prefix}
-    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${from}/package.json ${from}/package-lock.json
-    COMMENT "npm ci: ${what}"
-    VERBATIM)
-  set(${stamp_var} ${stamp} PARENT_SCOPE)
-endfunction()
 kodrell_npm_ci(npm_stamp ${KODRELL_WEB_SRC} ${KODRELL_WEB_NPM} "xterm.js and xterm-pty, for the page")
 # A target of its own, which every target that inlines the page's files
 # depends on: a file made by a rule in another folder (the ten-turn test

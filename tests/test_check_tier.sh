@@ -4,7 +4,7 @@
 #   bash tests/test_check_tier.sh SOURCE_DIR
 #
 # As root, in a private mount namespace, hides every program that the
-# Windows and browser builds, the Debian packages and the static checks
+# Windows, browser and libc++ builds, the Debian packages and the static checks
 # look for (the list is tools/install_deps.sh's)
 # and where their packages keep the rest, proves that none can be run, then
 # in a fresh copy of the sources configures and builds the native tier as
@@ -22,7 +22,7 @@ if [ "$hidden" != 1 ]; then
 fi
 
 mapfile -t tools < <(bash "$src/tools/install_deps.sh" --programs windows wine web chromium browsers \
-    lint debian)
+    lint debian libcxx)
 [ ${#tools[@]} -gt 0 ] || { echo "FAIL: install_deps.sh names no program to hide"; exit 1; }
 for tool in "${tools[@]}"; do
     found=$(command -v "$tool" || true)

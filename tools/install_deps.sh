@@ -14,6 +14,8 @@
 #   debian    the Debian packages (`make package`, `make release`)
 #   release   `make release` (with windows, web and debian) and its test
 #   soak      the load generator of the flake soak (`make soak`)
+#   libcxx    clang++ and libc++ for the libc++ tier (`make test`, `make bench`)
+#   ci        the linters of the forge's workflow files (`make test`)
 #
 #   bash tools/install_deps.sh [GROUP...]     (default: every group)
 #   bash tools/install_deps.sh --programs GROUP...
