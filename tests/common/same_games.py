@@ -1,6 +1,6 @@
 """Two builds of the game play the same games, byte for byte.
 
-Usage: python3 test_same_games.py GAME_A GAME_B [--seed N] [--streams COUNT]
+Usage: python3 same_games.py GAME_A GAME_B [--seed N] [--streams COUNT]
 
 Both are native builds (for example one with libstdc++ and one with
 libc++): each stream is played by both under the same frozen clock, and
