@@ -195,12 +195,15 @@ using StrikeTest = bool (*)(std::string_view, std::string_view, unsigned);
 // The test is fixed for the whole visit, so the compiler inlines it into the
 // loop: a visit costs the struck-marker check plus the test itself. Each slot
 // and the guess are read through views of their text (see is_struck), and the
-// slots by number, which costs libc++ fewer instructions a visit than a
-// range-for.
+// slots two at a time, in table order: libc++'s check of a short string costs
+// more than libstdc++'s, and the loop's own count and test are then shared.
 inline void sweep_table(Table &table, std::string_view guess, StrikeTest test, unsigned at) {
-    for (std::size_t i = 0; i < code_count; ++i) { // NOLINT(modernize-loop-convert)
-        const std::string_view code = table[i];
-        if (!is_struck(code) && test(code, guess, at)) strike(table[i]);
+    static_assert(code_count % 2 == 0, "two slots a step");
+    for (std::size_t i = 0; i < code_count; i += 2) {
+        const std::string_view first = table[i];
+        if (!is_struck(first) && test(first, guess, at)) strike(table[i]);
+        const std::string_view second = table[i + 1];
+        if (!is_struck(second) && test(second, guess, at)) strike(table[i + 1]);
     }
 }
 
