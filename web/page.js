@@ -109,9 +109,12 @@
     following = true;
     window.requestAnimationFrame(() => {
       following = false;
-      field.scrollIntoView({ block: "nearest", inline: "nearest" });
+      field.parentElement.scrollIntoView({ block: "nearest", inline: "nearest" });
     });
   }
+
+  // A change of zoom is one of the window's size.
+  window.addEventListener("resize", followPrompt);
 
   // Text shown as a console shows it: the game's own, or a sent line
   // (`sent`), which is set apart. Every line end closes the open line.
