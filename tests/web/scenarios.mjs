@@ -289,7 +289,7 @@ function cutWords() {
 // lines, and nothing scrolls sideways.
 export async function wordsWhole(browser, url) {
   const game = longListingGame();
-  for (const [width, height] of [[280, 600], [390, 844], [640, 400]]) {
+  for (const [width, height] of [[280, 600], [390, 600], [640, 400]]) {
     const page = await browser.open(withQuery(url, `t=${CLOCK}`));
     try {
       await page.resize(width, height);
