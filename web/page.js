@@ -349,7 +349,8 @@
     turns = [];
     clearLog();
     nameField();
-    if (!touch) field.focus();
+    // The open line is scrolled to once the game has written (followPrompt).
+    if (!touch) field.focus({ preventScroll: true });
     KodrellGame({
       kodrellRead: () => {
         if (current !== game) return new Promise(() => {});
