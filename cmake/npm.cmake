@@ -1,5 +1,5 @@
-# npm for the builds that install packages from a lock: the page's, its
-# tests' drivers (cmake/web.cmake) and the workflow lint's (tests/).
+# npm for the builds that install packages from a lock: the browser tests'
+# drivers (tests/web) and the workflow lint's (tests/).
 find_program(KODRELL_NPM npm)
 
 # kodrell_npm_ci(STAMP_VAR FROM PREFIX WHAT): `npm ci` of FROM's package.json
