@@ -7,8 +7,8 @@ Every `<link rel="stylesheet" href="NAME">` and `<script src="NAME"></script>`
 of the template is replaced by the file given for NAME, as a <style> or
 <script> element; every `<!--inline NAME-->` by a comment holding the text
 of that file, and every `<pre data-inline="NAME"></pre>` by a <pre> element
-holding it (the licence notices, at the page's top and in its Licences
-section). A NAME the template uses without a file given is an error, and so
+holding it (the licence notices, after the head's charset and in its
+Licences section). A NAME the template uses without a file given is an error, and so
 is a file given that the template does not use.
 
 The template's `<meta http-equiv="Content-Security-Policy">` is given the
