@@ -28,15 +28,17 @@ TAG = re.compile(r'<link rel="stylesheet" href="([^"]+)">|<script src="([^"]+)">
 CSP_META = '<meta http-equiv="Content-Security-Policy">'
 # What the page may do: run its own inline scripts and take its own inline
 # stylesheets, each by its SHA-256 hash, and run the game's WebAssembly,
-# whose single-file build fetches its inlined bytes from a data: URL; show
-# its empty data: icon, which keeps browsers from asking its host for a
-# favicon (blocked, it is an error in every engine's console); take the
-# app's manifest, icons and service worker from its own origin (page.js
-# adds their links only where the page is the app). Nothing else: no other
-# script or style (none written by a script, no style attribute),
-# connection, frame, font or form.
+# whose single-file build fetches its inlined bytes from a data: URL; let
+# crawlers' and auditors' tools, which read the host's robots.txt from
+# within the page, connect to its own origin (the page's scripts fetch
+# nothing there); show its empty data: icon, which keeps browsers from
+# asking its host for a favicon (blocked, it is an error in every engine's
+# console); take the app's manifest, icons and service worker from its own
+# origin (page.js adds their links only where the page is the app). Nothing
+# else: no other script or style (none written by a script, no style
+# attribute), connection, frame, font or form.
 POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src {styles}; "
-          "connect-src data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
+          "connect-src 'self' data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
           "base-uri 'none'; form-action 'none'")
 # Scripts that write stylesheets as they draw (xterm.js: its colours, the
 # cell size), which no build-time hash can name: a page that inlines one

@@ -26,8 +26,10 @@ const ALLOWED = {
   // 'wasm-unsafe-eval': WebAssembly, and no eval of JavaScript.
   "script-src": [SCRIPTS, "'wasm-unsafe-eval'"],
   "style-src": [STYLES],
-  // The game's inlined WebAssembly, fetched from its data: URL.
-  "connect-src": ["data:"],
+  // The game's inlined WebAssembly, fetched from its data: URL, and the
+  // host's robots.txt, which crawlers' and auditors' tools read from
+  // within the page.
+  "connect-src": ["'self'", "data:"],
   // The empty data: icon, and the app's icons.
   "img-src": ["'self'", "data:"],
   "manifest-src": ["'self'"],
@@ -121,7 +123,7 @@ function edited(html, from, to) {
 const LOOSENED = [
   ["the policy dropped", (h) => h.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, ""), /0 policies/],
   ["script-src *", (h) => edited(h, /script-src [^;]*/, "script-src *"), /script-src allows \* \(a wildcard\)/],
-  ["connect-src * data:", (h) => edited(h, "connect-src data:", "connect-src * data:"), /connect-src allows \*/],
+  ["connect-src * data:", (h) => edited(h, "connect-src 'self' data:", "connect-src * data:"), /connect-src allows \*/],
   ["'unsafe-inline' for the scripts' hashes", (h) => edited(h, /script-src [^;]*/, "script-src 'unsafe-inline' 'wasm-unsafe-eval'"),
     /script-src allows 'unsafe-inline' \(a keyword\)/],
   ["'unsafe-inline' styles", (h) => edited(h, /style-src [^;]*/, "style-src 'unsafe-inline'"), /style-src allows 'unsafe-inline'/],
