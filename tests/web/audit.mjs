@@ -27,13 +27,26 @@ export const GOALS = {
 const CATEGORIES = Object.keys(GOALS.scores);
 export const FORM_FACTORS = ["phone", "desktop"];
 
-// One Lighthouse run of `url` on a Chromium at `port`: {formFactor,
+// Lighthouse's figures vary from run to run (the phone's times are
+// simulated from the CPU time the page took): each form factor is audited
+// RUNS times, and its figures are those of the median run as Lighthouse
+// chooses it (the run nearest the median first paint and time to
+// interactive).
+const RUNS = 3;
+
+// RUNS Lighthouse runs of `url` on a Chromium at `port`: {formFactor,
 // firstPaintMs, layoutShift, scores, missed (the audits of the categories
-// that scored below full marks, as "category: id (score)")}.
-async function run(lighthouse, config, formFactor, url, port) {
-  const { lhr } = await lighthouse(url, { port, output: "json", logLevel: "error", onlyCategories: CATEGORIES },
-    config);
-  if (lhr.runtimeError) throw new Error(`Lighthouse on the ${formFactor}: ${lhr.runtimeError.message}`);
+// that scored below full marks, as "category: id (score)")} of the median
+// run, and performances (each run's performance score).
+async function run(lighthouse, computeMedianRun, config, formFactor, url, port) {
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) {
+    const { lhr } = await lighthouse(url, { port, output: "json", logLevel: "error", onlyCategories: CATEGORIES },
+      config);
+    if (lhr.runtimeError) throw new Error(`Lighthouse on the ${formFactor}: ${lhr.runtimeError.message}`);
+    runs.push(lhr);
+  }
+  const lhr = computeMedianRun(runs);
   const scores = Object.fromEntries(CATEGORIES.map((id) => [id, Math.round(lhr.categories[id].score * 100)]));
   const missed = CATEGORIES.flatMap((id) => lhr.categories[id].auditRefs
     .filter((ref) => ref.weight > 0 && lhr.audits[ref.id].score !== null && lhr.audits[ref.id].score < 1)
@@ -44,6 +57,7 @@ async function run(lighthouse, config, formFactor, url, port) {
     layoutShift: lhr.audits["cumulative-layout-shift"].numericValue,
     scores,
     missed,
+    performances: runs.map((r) => Math.round(r.categories.performance.score * 100)),
   };
 }
 
@@ -51,6 +65,7 @@ async function run(lighthouse, config, formFactor, url, port) {
 // {audit(formFactor) (resolves to run()'s result), close()}.
 export async function openAuditor() {
   const { default: lighthouse, desktopConfig } = await npmModule("lighthouse", "core/index.js");
+  const { computeMedianRun } = await npmModule("lighthouse", "core/lib/median-run.js");
   const chromeLauncher = await npmModule("chrome-launcher", "dist/index.js");
   const app = appCopy();
   let server;
@@ -73,8 +88,8 @@ export async function openAuditor() {
     throw error;
   }
   return {
-    audit: (formFactor) => run(lighthouse, formFactor === "desktop" ? desktopConfig : undefined, formFactor,
-      `${server.origin}/`, chrome.port),
+    audit: (formFactor) => run(lighthouse, computeMedianRun, formFactor === "desktop" ? desktopConfig : undefined,
+      formFactor, `${server.origin}/`, chrome.port),
     close,
   };
 }
@@ -100,7 +115,8 @@ export function describe(result) {
   return `${result.formFactor}: first contentful paint ${(result.firstPaintMs / 1000).toFixed(2)} s, ` +
     `layout shift ${result.layoutShift.toFixed(3)}, ` +
     CATEGORIES.map((id) => `${id} ${result.scores[id]}`).join(", ") +
-    (short.length === 0 ? " (goals met)" : ` (goals missed: ${short.join("; ")})`);
+    ` (the median of ${result.performances.length} runs, performance ${result.performances.join(", ")}); ` +
+    (short.length === 0 ? "goals met" : `goals missed: ${short.join("; ")}`);
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
