@@ -147,10 +147,13 @@ set(KODRELL_WEB_APP index.html sw.js ${KODRELL_WEB_APP_FILES})
 
 # `make package-web`: the app (index.html at the top, the form static game
 # hosts take, and the files beside it) in a .zip, with the licences
-# (LICENSE.txt) and a README.txt on opening and hosting it.
+# (LICENSE.txt), a README.txt on opening and hosting it, and a robots.txt
+# that lets crawlers in (web/robots.txt: a host without one answers
+# crawlers, and auditors, with its error page).
 set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
 set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-web.zip)
 set(web_readme ${PROJECT_SOURCE_DIR}/packaging/web/README.txt)
+set(web_robots ${KODRELL_WEB_SRC}/robots.txt)
 set(web_zip_members ${KODRELL_WEB_APP})
 list(SORT web_zip_members)
 add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
@@ -158,11 +161,11 @@ add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${KODRELL_WEB_SITE}
           ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_APP} ${web_package_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_package_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_robots} ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
           ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt
-          ${web_zip_members}
-  DEPENDS ${KODRELL_WEB_WORKER} ${KODRELL_WEB_NOTICES} ${web_readme}
+          ${web_zip_members} robots.txt
+  DEPENDS ${KODRELL_WEB_WORKER} ${KODRELL_WEB_NOTICES} ${web_readme} ${web_robots}
   COMMENT "The web app in ${KODRELL_WEB_ZIP}"
   COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})

@@ -58,10 +58,10 @@ class Licences(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         page = unzip("kodrell-*-web.zip", "index.html").decode("utf-8")
-        comment = re.match(r"<!DOCTYPE html>\n<!--\n(.*?)-->", page, re.S)
+        comment = re.search(r"<head>\n<meta charset=\"utf-8\">\n<!--\n(.*?)-->", page, re.S)
         section = re.search(r"<details>\s*<summary>Licences</summary>\s*<pre>(.*?)</pre>", page, re.S)
         if not comment or not section:
-            raise AssertionError("the page has no notices in a comment at its top (%s) "
+            raise AssertionError("the page has no notices in a comment after its charset (%s) "
                                  "or no Licences section (%s)" % (bool(comment), bool(section)))
         with tarfile.open(one("kodrell-*.tar.gz")) as tar:
             top = tar.getnames()[0].split("/")[0]
@@ -74,7 +74,7 @@ class Licences(unittest.TestCase):
         # Each place a reader finds licences in, as text, and what it must hold.
         cls.carriers = {
             "the source tarball's LICENSE": (tarball_licence, ["LICENSE"]),
-            "the page's top comment": (comment.group(1), NOTICES["web"]),
+            "the page's head comment": (comment.group(1), NOTICES["web"]),
             "the page's Licences section": (html.unescape(section.group(1)), NOTICES["web"]),
             "the web zip's LICENSE.txt": (
                 unzip("kodrell-*-web.zip", "LICENSE.txt").decode("utf-8"), NOTICES["web"]),
