@@ -152,7 +152,7 @@ package-web:
 	$(call build,web,package-web)
 
 web-serve: package-web
-	python3 -m http.server --bind 127.0.0.1 --directory build/web/web-package $(WEB_PORT)
+	python3 tools/serve.py --gzip build/web/web-package $(WEB_PORT)
 
 # The page's weight and its parts', its time to the first prompt against the
 # page of WEB_BENCH_BASE (by default the last commit whose page ran in a

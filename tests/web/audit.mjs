@@ -2,8 +2,8 @@
 // tests/web/package.json) in Debian's Chromium, on its simulated phone (a
 // mid-range phone over slow 4G, its CPU slowed fourfold) and on its
 // desktop, against the web app as a host serves it: make web's app folder
-// with the zip's robots.txt, at the root of Python's plain static server
-// on 127.0.0.1.
+// with the zip's robots.txt, at the root of a plain static server on
+// 127.0.0.1 that sends text gzipped, as most hosts do (tools/serve.py).
 //
 // Run alone (`node tests/web/audit.mjs`, with site.mjs's environment), it
 // prints each audit's figures against the goals (make figures puts them in
@@ -77,7 +77,7 @@ export async function openAuditor() {
   };
   try {
     fs.copyFileSync(ROBOTS, path.join(app.dir, "robots.txt"));
-    server = await staticServer(app.dir);
+    server = await staticServer(app.dir, 0, { gzip: true });
     chrome = await chromeLauncher.launch({
       chromePath: env("KODRELL_CHROMIUM", "/usr/bin/chromium"),
       // No sandbox: the tests may run as root, whom Chromium's sandbox refuses.

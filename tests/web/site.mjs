@@ -23,6 +23,7 @@ export function env(name, fallback) {
 export const PAGE = env("KODRELL_WEB_PAGE");
 export const NPM_DIR = env("KODRELL_WEB_TEST_NPM");
 const PYTHON = env("KODRELL_PYTHON", "python3");
+const SERVE = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tools", "serve.py");
 
 // The page copied alone into a fresh empty folder (with `extra` pages beside
 // it, by name), as a player would keep it: {dir, file(name), remove}.
@@ -37,12 +38,13 @@ export function loneCopy(extra = {}) {
   };
 }
 
-// Python's own static server (no special headers) for `dir` on `port` of
-// 127.0.0.1 (0: a free one); resolves to {origin, port, stop}, where stop()
-// resolves once the server's process has gone.
-export async function staticServer(dir, port = 0) {
-  const server = spawn(PYTHON, ["-u", "-m", "http.server", "--bind", "127.0.0.1",
-    "--directory", dir, String(port)], { stdio: ["ignore", "pipe", "ignore"] });
+// Python's own static server (no special headers; tools/serve.py) for `dir`
+// on `port` of 127.0.0.1 (0: a free one), with `gzip` its text files
+// compressed as most hosts send them; resolves to {origin, port, stop},
+// where stop() resolves once the server's process has gone.
+export async function staticServer(dir, port = 0, { gzip = false } = {}) {
+  const server = spawn(PYTHON, ["-u", SERVE, ...(gzip ? ["--gzip"] : []), dir, String(port)],
+    { stdio: ["ignore", "pipe", "ignore"] });
   const gone = new Promise((resolve) => server.once("exit", resolve));
   const first = await new Promise((resolve, reject) => {
     readline.createInterface({ input: server.stdout }).once("line", resolve);
