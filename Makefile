@@ -162,11 +162,11 @@ WEB_BENCH_BASE ?= $(shell git log --format=%H -1 --diff-filter=D -- web/package.
 web-bench:
 	$(call deps,test-web)
 	$(call build,test,$(PAGE_TARGETS))
-	base=$$(bash tests/web/base_page.sh . '$(WEB_BENCH_BASE)' $(CURDIR)/build/web-bench-base) && \
+	base=$$(bash tools/base_page.sh . '$(WEB_BENCH_BASE)' $(CURDIR)/build/web-bench-base) && \
 	KODRELL_WEB_PAGE=$(CURDIR)/build/test/kodrell.html \
 	KODRELL_WEB_TEST_NPM=$(CURDIR)/build/test/tests/web/npm \
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
-	KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
+	KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node bench/web.mjs
 
 # The Debian source and binary packages in build/deb, built by
 # dpkg-buildpackage from debian/ (tools/debian_package.sh), the game in

@@ -12,13 +12,10 @@ import {
   closingShown, endWithEnter, fill, gameLines, gameOver, lastGuess, nextQuestion, pattern,
   playHonestly, waitFor, withQuery,
 } from "./scenarios.mjs";
-import { NPM_DIR, modelGame, singleCodeLeftGame } from "./site.mjs";
+import { CLOCK, NPM_DIR, REPLAYED, modelGame, singleCodeLeftGame, until } from "./site.mjs";
 
 // The page's status line after a game's own report (page.js).
 export const AGAIN = "The game is over. Press Enter or the button to play again.";
-// A replayed game of several listings: the secret 5012 at this second.
-const CLOCK = 1700000000;
-const REPLAYED = "5012";
 
 // axe-core's rules of WCAG 2.0, 2.1 and 2.2, levels A and AA.
 const AXE_OPTIONS = {
@@ -29,8 +26,8 @@ const AXE_SOURCE = createRequire(path.join(NPM_DIR, "package.json"))("axe-core")
 
 // axe-core's violations on the page, as {id, targets}. Its script is put
 // into the page once, through the driver, in every engine alike: its
-// playwright and puppeteer packages put it in again for every run, which
-// took four times as long, and its WebDriver package needs a second window.
+// puppeteer package puts it in again for every run, and its WebDriver
+// package needs a second window.
 async function axe(page) {
   if (!await page.evaluate(() => typeof window.axe === "object", null)) {
     await page.evaluate(AXE_SOURCE);
@@ -47,17 +44,17 @@ const FIELD = "answer";
 // The colour schemes axe-core is run in at each stage of a game.
 const AXE_SCHEMES = ["light", "dark"];
 
-// axe-core on the page at a stage of the game, in each colour scheme this
-// browser shows: the violations found, as lines.
+// axe-core on the page at a stage of the game, in each colour scheme: the
+// violations found, as lines.
 async function axeViolations(browser, page, stage) {
   const found = [];
-  for (const scheme of AXE_SCHEMES.filter((s) => browser.schemes.includes(s))) {
+  for (const scheme of AXE_SCHEMES) {
     await page.scheme(scheme);
     for (const v of await axe(page)) {
       found.push(`${stage}, ${scheme}: ${v.id} (${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
     }
   }
-  await page.scheme(browser.schemes[0]);
+  await page.scheme(AXE_SCHEMES[0]);
   return found;
 }
 
@@ -117,25 +114,59 @@ export async function keyboardGame(browser, url, secret) {
   }
 }
 
-// What assistive technology is given, from playwright's ARIA snapshot of the
-// element of that role: its paragraphs (one for each wait of the game, its
-// lines joined by blanks), or its text.
+// Chromium's accessibility tree of the page (engines.mjs): {byId, nodes},
+// its nodes as the DevTools protocol gives them.
+async function axTree(page) {
+  const nodes = await page.accessibilityTree();
+  return { byId: new Map(nodes.map((node) => [node.nodeId, node])), nodes };
+}
+
+// The nodes of `role` (and `name`, if given) nearest below `node` (or
+// anywhere in the tree), left to right; ignored nodes are looked through.
+function axFind(tree, role, name, node = null) {
+  const found = [];
+  const visit = (at) => {
+    if (!at.ignored && at.role?.value === role && (name === undefined || at.name?.value === name)) {
+      found.push(at);
+      return;
+    }
+    for (const id of at.childIds ?? []) if (tree.byId.has(id)) visit(tree.byId.get(id));
+  };
+  if (node) for (const id of node.childIds ?? []) visit(tree.byId.get(id));
+  else visit(tree.nodes[0]);
+  return found;
+}
+
+// The text a node gives assistive technology: its texts in order, a line
+// break a blank, blanks collapsed.
+function axText(tree, node) {
+  const text = (at) => {
+    if (at.ignored) return (at.childIds ?? []).map((id) => tree.byId.get(id)).filter(Boolean).map(text).join("");
+    if (at.role?.value === "StaticText") return at.name?.value ?? "";
+    if (at.role?.value === "LineBreak") return " ";
+    return (at.childIds ?? []).map((id) => tree.byId.get(id)).filter(Boolean).map(text).join("");
+  };
+  return text(node).replace(/\s+/g, " ").trim();
+}
+
+// What assistive technology is given in the element of that role: the
+// log's paragraphs (one for each wait of the game, its lines joined by
+// blanks), or the status line's text.
 async function heard(page, role) {
-  const snapshot = await page.raw.getByRole(role).ariaSnapshot();
-  const value = (text) => (text.startsWith("\"") ? JSON.parse(text) : text);
-  if (role === "status") return value(snapshot.match(/^- status(?:: (.*))?$/m)?.[1] ?? "");
-  return [...snapshot.matchAll(/^\s+- paragraph: (.*)$/gm)].map((m) => value(m[1]));
+  const tree = await axTree(page);
+  const [element] = axFind(tree, role);
+  assert.ok(element, `no ${role} in the accessibility tree`);
+  if (role === "status") return axText(tree, element);
+  return axFind(tree, "paragraph", undefined, element).map((p) => axText(tree, p));
 }
 
 // Waits until the live log holds `ready(lines)`; returns its lines.
-async function heardWhen(page, what, ready, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const lines = await heard(page, "log");
-    if (ready(lines)) return lines;
-    if (Date.now() > end) assert.fail(`not heard: ${what}; the log ends:\n${lines.slice(-6).join("\n")}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+async function heardWhen(page, what, ready) {
+  let lines = [];
+  return until(async () => {
+    lines = await heard(page, "log");
+    return ready(lines) ? lines : false;
+  }, () => `${what} heard; the log ends:\n${lines.slice(-6).join("\n")}`);
 }
 
 // What the page announces in the model's honest game for `secret`
@@ -158,8 +189,7 @@ export function announcedGame(clock, secret) {
   return { turns, report };
 }
 
-// A whole honest game played from the accessibility tree alone (Chromium's,
-// through playwright's ARIA snapshot), the page opened as any link opens it
+// A whole honest game played from the accessibility tree alone (Chromium's), the page opened as any link opens it
 // (no parameter, nothing turned on): each turn's guess is read from the
 // live log, which must have said, turn by turn, what the model's game
 // writes: the rules and the first guess; then the count, the listing by its
@@ -187,11 +217,13 @@ export async function screenReaderGame(browser, url, secret) {
     assert.equal(await heard(page, "status"), `${report} ${AGAIN}`);
     // The game's text stays in the tree for a screen reader's own keys:
     // every listing's codes, in order, as the game wrote them.
-    const tree = await page.raw.getByRole("region", { name: "Kodrell game" }).ariaSnapshot();
+    const tree = await axTree(page);
+    const [region] = axFind(tree, "region", "Kodrell game");
+    assert.ok(region, "no region named Kodrell game in the accessibility tree");
     const listed = (text) => text.match(/\d{4}\|/g) ?? [];
     const wrote = listed(modelGame(CLOCK, ["--secret", secret]).stdout);
     assert.ok(wrote.length > 0, "the game listed codes");
-    assert.deepEqual(listed(tree), wrote, "the listings in the accessibility tree");
+    assert.deepEqual(listed(axText(tree, region)), wrote, "the listings in the accessibility tree");
   } finally {
     await page.close();
   }
@@ -251,18 +283,16 @@ export async function endsAnnounced(browser, urls) {
 // Waits until the open line (the prompt's, where the answer is typed) is
 // inside the window, and nothing scrolls sideways.
 async function promptInView(page, when) {
-  const end = Date.now() + 15000;
-  for (;;) {
-    const seen = await page.evaluate(() => {
+  let seen = null;
+  await until(async () => {
+    seen = await page.evaluate(() => {
       const { top, bottom } = document.querySelector(".open-line").getBoundingClientRect();
       return { top, bottom, height: window.innerHeight, wide: document.documentElement.scrollWidth,
         width: window.innerWidth };
     }, null);
     // Within a pixel: the window scrolls by whole pixels, lines are laid out finer.
-    if (seen.top >= -1 && seen.bottom <= seen.height + 1 && seen.wide <= seen.width) return;
-    if (Date.now() > end) assert.fail(`${when}: ${JSON.stringify(seen)}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+    return seen.top >= -1 && seen.bottom <= seen.height + 1 && seen.wide <= seen.width;
+  }, () => `prompt in view, ${when}: ${JSON.stringify(seen)}`);
 }
 
 // At 200% zoom of a 1280 x 800 screen (640 x 400 CSS pixels), then at 320
@@ -293,7 +323,7 @@ export async function zoomedGame(browser, url, secret) {
 export async function forcedColours(browser, url) {
   const page = await browser.open(url, { phone: true });
   try {
-    await page.raw.emulateMedia({ forcedColors: "active" });
+    await page.forcedColours();
     await nextQuestion(page, 1);
     await page.evaluate(() => document.getElementById("answer").focus(), null);
     const drawn = await page.evaluate(() => {

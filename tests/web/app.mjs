@@ -19,36 +19,24 @@
 // still opens the game.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchWithProfile } from "./chromium.mjs";
+import { accepting, launchWithProfile } from "./engines.mjs";
 import { endWithEnter, nextQuestion, playHonestly, wonBy } from "./scenarios.mjs";
-import { appCopy, rewriteWorker, staticServer, workerCache } from "./site.mjs";
+import { STARTUP_MS, appCopy, rewriteWorker, staticServer, until, workerCache } from "./site.mjs";
 
 // Where the app sits on the test's site: a scope or start URL that names
 // the site's root, or any page but the folder's own, differs from it.
 const FOLDER = "games/kodrell";
 
-// Whether something accepts connections on `port` of 127.0.0.1.
-function accepting(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, "127.0.0.1", () => { socket.destroy(); resolve(true); });
-    socket.once("error", () => resolve(false));
-  });
-}
-
 // Waits until `fn(arg)`, run in the page, gives something other than
 // false; returns it.
-async function pageWaitFor(page, what, fn, arg, timeout = 30000) {
-  const end = Date.now() + timeout;
-  for (;;) {
+function pageWaitFor(page, what, fn, arg) {
+  return until(async () => {
     const value = await page.evaluate(fn, arg);
-    if (value !== false) return value;
-    if (Date.now() > end) assert.fail(`not within ${timeout} ms: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+    return value === false ? false : { value };
+  }, what, STARTUP_MS).then((found) => found.value);
 }
 
 // Runs in the page: each icon of the manifest (its `icons`, as the browser
@@ -136,13 +124,13 @@ async function workersAndCaches() {
 }
 
 // A load of the app's page is complete once its game asks the first
-// question and the browser has loaded the icons it links (where its driver
-// sees that: page.iconsLoaded, Firefox's). The next navigation would
-// cancel icon loads still under way, which Firefox reports as the page's
-// error where its worker was answering them.
+// question and the browser has loaded the icons it links (where they are
+// to be waited for: ENGINES' iconLoads). The next navigation would cancel
+// icon loads still under way, which Firefox reports as the page's error
+// where its worker was answering them.
 async function appLoaded(page) {
   await nextQuestion(page, 1);
-  await page.iconsLoaded?.();
+  await page.iconsLoaded();
 }
 
 // An update: a changed page of the app in `app` and its new worker, at the
@@ -191,12 +179,7 @@ export async function installedApp(secrets) {
   let chromium;
   try {
     chromium = await launchWithProfile(profile);
-    const { page } = chromium;
-    await page.raw.addInitScript(watchRegistrations);
-    await nothingOfTheAppFromDisk(async (url) => {
-      await page.goto(url);
-      return page;
-    }, app);
+    const page = await nothingOfTheAppFromDisk((url) => chromium.open(url, { init: watchRegistrations }), app);
     const home = `${server.origin}/${FOLDER}/`;
     await page.goto(home);
     await appLoaded(page);
@@ -206,11 +189,9 @@ export async function installedApp(secrets) {
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL ?? null, null),
       `${home}sw.js`, "no worker controls the page after a reload");
 
-    const cdp = await page.raw.context().newCDPSession(page.raw);
-    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    const { installabilityErrors } = await page.devtools("Page.getInstallabilityErrors");
     assert.deepEqual(installabilityErrors, [], "installability errors");
-    const manifest = await cdp.send("Page.getAppManifest");
-    await cdp.detach();
+    const manifest = await page.devtools("Page.getAppManifest");
     assert.deepEqual(manifest.errors, [], "the manifest's errors");
     // As the browser resolved them: the folder, and its page (the folder's
     // address or its index.html) to start at.
@@ -291,7 +272,7 @@ export async function offlineApp(browser, secrets) {
   let page;
   try {
     page = await nothingOfTheAppFromDisk((url) => browser.open(url,
-      browser.preloads ? { init: watchRegistrations } : {}), app);
+      browser.can.preloads ? { init: watchRegistrations } : {}), app);
     await page.close();
     page = await browser.open(home, { also: app.files.map((file) => home + file) });
     await appLoaded(page);

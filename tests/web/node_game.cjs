@@ -1,6 +1,6 @@
 // Runs the emscripten build of the game under node, as a console program
 // would run, one game after another, each in a module of its own as on a
-// new page (starting node for each game took 130 of its 160 ms of CPU):
+// new page (starting node is most of what a game costs):
 //
 //   node node_game.cjs PATH/kodrell.js
 //

@@ -28,18 +28,20 @@ import readline from "node:readline";
 import { StringDecoder } from "node:string_decoder";
 import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
-import { STARTUP_MS, endGroup, makeScratch, removeScratch, spawnGroup, startXvfb } from "./engines.mjs";
-import { env } from "./site.mjs";
+import { endGroup, makeScratch, removeScratch, spawnGroup, startXvfb } from "./engines.mjs";
+import { CLOCK, REPLAYED, STARTUP_MS, env, until } from "./site.mjs";
 
 const run = promisify(execFile);
 // xdotool with `args` on the desktop of `environment`.
 const xdotool = (environment, ...args) => run(env("KODRELL_XDOTOOL", "xdotool"), args, { env: environment });
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // How long Orca is given to say what is awaited: on a loaded 2-core machine
 // a page's load and Orca's handling of its events take ten times as long as
-// on an idle one (a turn is spoken some 150 ms after Enter when idle).
+// on an idle one. A wait ends sooner, failing, once Orca has said nothing
+// more for QUIET_MS: a page that has shown its turn has been spoken by
+// then, on a busy machine too.
 export const SPEECH_MS = 90000;
+export const QUIET_MS = 20000;
 
 // Orca, its debug log made line-buffered: Orca opens it with Python's
 // default (block) buffering, so that what it says reaches the file only
@@ -116,36 +118,43 @@ class SpeechLog {
   }
 
   // Waits until `ready(utterances since mark)` holds; returns those
-  // utterances. Fails with the end of what was said.
-  async waitFor(what, mark, ready, timeout = SPEECH_MS) {
-    const end = Date.now() + timeout;
-    for (;;) {
-      const said = this.since(mark);
+  // utterances. Fails with the end of what was said: after `timeout`, once
+  // Orca has said nothing more for `quiet` ms (null: no such end, for a
+  // program still starting), or at once when `wrong(utterances)` gives a
+  // complaint.
+  async waitFor(what, mark, ready, { timeout = SPEECH_MS, quiet = QUIET_MS, wrong = () => null } = {}) {
+    let said = [];
+    let last = { count: -1, at: Date.now() };
+    const told = () => `; it said:\n${said.slice(-12).map((u) => `  ${JSON.stringify(u)}`).join("\n")}`;
+    return until(() => {
+      said = this.since(mark);
       if (ready(said)) return said;
-      if (Date.now() > end) {
-        assert.fail(`Orca did not say ${what} within ${timeout} ms; it said:\n` +
-          said.slice(-12).map((u) => `  ${JSON.stringify(u)}`).join("\n"));
+      const complaint = wrong(said);
+      if (complaint) assert.fail(`Orca, for ${what}: ${complaint}${told()}`);
+      if (said.length !== last.count) last = { count: said.length, at: Date.now() };
+      else if (quiet !== null && Date.now() - last.at >= quiet) {
+        assert.fail(`Orca did not say ${what}, and has said nothing more for ${quiet} ms${told()}`);
       }
-      await sleep(50);
-    }
+      return false;
+    }, () => `Orca saying ${what}${told()}`, timeout);
   }
 }
 
 // Resolves once `command args` succeeds (a bus name answers), polling.
-async function succeeds(what, command, args, options, child) {
-  const end = Date.now() + STARTUP_MS;
-  for (;;) {
+function succeeds(what, command, args, options, child) {
+  let failure = null;
+  return until(async () => {
     try {
       await run(command, args, options);
-      return;
+      return true;
     } catch (error) {
+      failure = error;
       if (child && (child.exitCode !== null || child.signalCode !== null)) {
         throw new Error(`${what}: ${child.spawnfile} exited`);
       }
-      if (Date.now() > end) throw new Error(`${what} not ready within ${STARTUP_MS} ms: ${error.message}`);
+      return false;
     }
-    await sleep(100);
-  }
+  }, () => `${what} ready: ${failure?.message}`, STARTUP_MS);
 }
 
 // The desktop: Xvfb, a private session bus, the AT-SPI bus and Orca, with
@@ -212,7 +221,7 @@ export async function startDesktop() {
     await speech.waitFor("that it is on", 0, (said) => {
       gone();
       return said.length > 0;
-    }, STARTUP_MS);
+    }, { timeout: STARTUP_MS, quiet: null });
     let browser = null;
     return {
       speech,
@@ -286,20 +295,21 @@ function browserCommand(engine, profile, url) {
 async function windowNamed(name, environment, child, what) {
   const search = (pattern) => xdotool(environment, "search", "--onlyvisible", "--name", pattern)
     .then((r) => r.stdout.trim().split("\n").filter((id) => id !== ""), () => []);
-  const end = Date.now() + STARTUP_MS;
-  for (;;) {
-    if ((await search(name)).length > 0) return;
-    if (child.exitCode !== null) throw new Error(`${what} exited with ${child.exitCode}`);
-    if (Date.now() > end) {
-      const names = [];
-      for (const id of await search(".")) {
-        names.push(await xdotool(environment, "getwindowname", id).then((r) => r.stdout.trim(), () => "?"));
-      }
-      throw new Error(`no window of ${what} named ${name} within ${STARTUP_MS} ms; windows: ` +
-        JSON.stringify(names));
+  const names = async () => {
+    const found = [];
+    for (const id of await search(".")) {
+      found.push(await xdotool(environment, "getwindowname", id).then((r) => r.stdout.trim(), () => "?"));
     }
-    await sleep(100);
-  }
+    return found;
+  };
+  await until(async () => {
+    if ((await search(name)).length > 0) return true;
+    if (child.exitCode !== null) throw new Error(`${what} exited with ${child.exitCode}`);
+    return false;
+  }, `window of ${what} named ${name}`, STARTUP_MS).catch(async (error) => {
+    error.message += `; windows: ${JSON.stringify(await names())}`;
+    throw error;
+  });
 }
 
 // The page a browser starts on: one button, focused, that opens `url` in
@@ -327,8 +337,8 @@ function startPage(url) {
 // with a starting browser, can drop the page's first words until it hears
 // a focus inside the browser, which the page's first announcement waits
 // for (doc/web.md). (Nor is `url` handed to the running browser by its
-// command line: Firefox, still starting, took such a hand-over, said
-// nothing for 20 s, exited 0 and never showed the page.)
+// command line: Firefox, still starting, can take such a hand-over, exit
+// and never show the page.)
 async function startBrowser(engine, url, dir, environment, speech, atStart) {
   const profile = fs.mkdtempSync(path.join(dir, `${engine}-`));
   if (engine === "firefox") {
@@ -350,7 +360,7 @@ async function startBrowser(engine, url, dir, environment, speech, atStart) {
   // the screen's middle, where the browser's window is.
   await windowNamed("Start", environment, child, engine);
   await speech.waitFor(`the button of ${engine}'s start page`, mark,
-    (said) => said.some((u) => u.some((line) => line.includes(START_NAME))));
+    (said) => said.some((u) => u.some((line) => line.includes(START_NAME))), { quiet: null });
   const opened = speech.mark;
   await xdotool(environment, "key", "Return");
   await windowNamed("Kodrell", environment, child, engine);
@@ -358,7 +368,7 @@ async function startBrowser(engine, url, dir, environment, speech, atStart) {
 }
 
 // What Orca says in Chromium from the page's opening to the second prompt
-// of the replayed game (the secret 5012 at a frozen second), an utterance a
+// of the replayed game (REPLAYED at the frozen second CLOCK), an utterance a
 // paragraph, its lines as said.
 async function firstTurn() {
   const { answersFor, lastGuess, withQuery, PROMPT } = await import("./scenarios.mjs");
@@ -366,10 +376,10 @@ async function firstTurn() {
   const folder = loneCopy();
   const desktop = await startDesktop();
   try {
-    const mark = await desktop.open("chromium", withQuery(folder.fileUrl(), "t=1700000000"));
+    const mark = await desktop.open("chromium", withQuery(folder.fileUrl(), `t=${CLOCK}`));
     const prompts = (said) => said.filter((u) => u.includes(PROMPT));
     const first = prompts(await desktop.speech.waitFor("the first prompt", mark, (said) => prompts(said).length > 0));
-    await desktop.type(`${answersFor("5012")[lastGuess(first[0])]}\n`);
+    await desktop.type(`${answersFor(REPLAYED)[lastGuess(first[0])]}\n`);
     const said = await desktop.speech.waitFor("the second prompt", mark, (s) => prompts(s).length > 1);
     return said.map((u) => u.map((line, i) => `${i === 0 ? "-" : " "} ${line}`).join("\n")).join("\n");
   } finally {

@@ -15,6 +15,7 @@ import assert from "node:assert/strict";
 import {
   PROMPT, endWithEnter, nextQuestion, playHonestly, screen, withQuery, wonBy,
 } from "./scenarios.mjs";
+import { STARTUP_MS, until } from "./site.mjs";
 
 // Runs in the page before its own scripts: keeps, in window.kodrellHeard,
 // each text added to a live region, as {region, politeness, text}.
@@ -62,12 +63,9 @@ function strangers(heard, allowed) {
 
 // Waits until the page's log has read out its first paragraph (the rules
 // and the first guess), as window.kodrellHeard records it.
-async function firstAnnouncement(page, timeout = 60000) {
-  const end = Date.now() + timeout;
-  while (!(await page.evaluate(() => window.kodrellHeard.some((e) => e.region === "#announcements"), null))) {
-    if (Date.now() > end) assert.fail(`the log read out nothing within ${timeout} ms of the page opening`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+function firstAnnouncement(page) {
+  return until(() => page.evaluate(() => window.kodrellHeard.some((e) => e.region === "#announcements"), null),
+    "announcement in the log since the page opened", STARTUP_MS);
 }
 
 // An honest game won from disk with no parameter, then one from the server
@@ -78,16 +76,16 @@ async function firstAnnouncement(page, timeout = 60000) {
 export async function policyAndLiveRegions(browser, urls, secrets) {
   for (const [query, url] of [["", urls.file], ["reader=0", urls.http]]) {
     const opened = query === "" ? "no parameter" : `?${query}`;
-    const page = await browser.open(withQuery(url, query), browser.preloads ? { init: hearLiveRegions } : {});
+    const page = await browser.open(withQuery(url, query), browser.can.preloads ? { init: hearLiveRegions } : {});
     try {
       // A player who hears the page answers once the turn has been read out.
-      if (browser.preloads) await firstAnnouncement(page);
+      if (browser.can.preloads) await firstAnnouncement(page);
       const lines = await playHonestly(page, secrets[1]);
       assert.match(lines.at(-3), wonBy(secrets[1]));
       await endWithEnter(page);
       assert.deepEqual(await page.evaluate(() => window.kodrell.blocked, null), [],
         `refused under the page's policy, ${opened}`);
-      if (browser.preloads) {
+      if (browser.can.preloads) {
         const heard = await page.evaluate(() => window.kodrellHeard, null);
         assert.deepEqual(strangers(heard, ["#announcements", "#status"]), [], `live regions that spoke, ${opened}`);
         assert.ok(heard.some((e) => e.region === "#status"), `the status line said nothing, ${opened}`);
@@ -102,16 +100,11 @@ export async function policyAndLiveRegions(browser, urls, secrets) {
 // The answer's field, as Chromium's accessibility tree gives it: the
 // focused text box, its name and its description.
 async function focusedField(page) {
-  const cdp = await page.raw.context().newCDPSession(page.raw);
-  try {
-    const { nodes } = await cdp.send("Accessibility.getFullAXTree");
-    const focused = nodes.filter((node) => node.role?.value === "textbox" &&
-      node.properties?.some((p) => p.name === "focused" && p.value.value === true));
-    assert.equal(focused.length, 1, "one focused text box");
-    return { name: focused[0].name?.value, description: focused[0].description?.value };
-  } finally {
-    await cdp.detach();
-  }
+  const nodes = await page.accessibilityTree();
+  const focused = nodes.filter((node) => node.role?.value === "textbox" &&
+    node.properties?.some((p) => p.name === "focused" && p.value.value === true));
+  assert.equal(focused.length, 1, "one focused text box");
+  return { name: focused[0].name?.value, description: focused[0].description?.value };
 }
 
 // With no parameter and with ?reader=1 (an old link), the focused field a

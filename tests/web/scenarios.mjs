@@ -1,37 +1,36 @@
 // Games on the Kodrell page, whatever the browser: what to type, and what
 // the screen must then show (from the model where the clock is frozen).
 //
-// A scenario takes a browser driver and the page's address. The driver
-// (chromium.mjs for playwright; other engines bring their own) gives:
-//   browser.open(url, {phone}) -> page   a new page at `url`; with phone, a
-//                                        390 x 844 touch screen
+// A scenario takes a browser driver (engines.mjs's launch()) and the page's
+// address. Every driver gives:
+//   browser.can                          what its engine can do (ENGINES)
+//   browser.open(url, options) -> page   a new page at `url`, which must start a
+//                                        game (else {game: false}); options
+//                                        {init: fn} where can.preloads, {phone:
+//                                        true} (a 390 x 844 touch screen) where
+//                                        can.chromium
 //   page.type(text)                      typed as keys
-//   page.press(key)                      "Enter", "Backspace", "Ctrl-D", "Ctrl-C",
-//                                        "Left", "Home", "Ctrl-A"
-//   page.paste(text)                     text put on the clipboard and pasted
-//                                        with Ctrl+V (Chromium's driver)
-//   page.tap(name)                       taps the button of that accessible name
+//   page.press(key)                      one of engines.mjs's KEYS: "Enter",
+//                                        "Backspace", "Ctrl-D", "Ctrl-C", "Left",
+//                                        "Home", "Ctrl-A", "Tab", "Shift-Tab"...
 //   page.evaluate(fn, arg)               fn(arg) in the page (fn must not close
 //                                        over anything), its result
-//   page.close()
-// and, for the accessibility scenarios (access.mjs):
-//   browser.schemes                      the colour schemes a page can show
-//   page.scheme(name)                    shows "light" or "dark" (one of those)
-//   page.press(key)                      also "Tab", "Shift-Tab", "Escape"
+//   page.reload(), page.close()
 //   page.resize(w, h)                    the window's inside made w x h CSS
 //                                        pixels (or as near as the engine goes)
-//   page.reload()                        where the engine's driver has it
-//                                        (Chromium's and Firefox's)
+//   page.scheme(name)                    the page shown "light" or "dark"
 //   page.iconsLoaded()                   waits until the browser has loaded the
-//                                        icons the page links, where the driver
-//                                        sees those loads (Firefox's)
+//                                        icons the page links (can.iconLoads)
+// and where can.chromium: page.tap(name) (the button of that accessible
+// name), page.paste(text) (put on the clipboard and pasted with Ctrl+V),
+// page.forcedColours(), page.accessibilityTree() and page.devtools(method).
 // The screen is read as a person sees it: the transcript as the browser
 // draws it (its rendered text), then the open line (the prompt and what is
 // typed in the field after it) and the page's own line under a finished
 // game, lines without trailing blanks; and it is read only while what is
 // drawn is window.kodrell.text, the game's text as a console shows it.
 import assert from "node:assert/strict";
-import { chooseSeed, gameFacts, modelGame } from "./site.mjs";
+import { CLOCK, REPLAYED, SETTLE_MS, WAIT_MS, chooseSeed, gameFacts, modelGame, until } from "./site.mjs";
 
 // The game's texts and codes, from the toolkit.
 const FACTS = gameFacts();
@@ -99,21 +98,25 @@ export async function screen(page) {
 }
 
 // Waits until what is drawn is window.kodrell.text and `ready(lines,
-// {state, status, games})` holds; returns the lines, or fails with the end of
-// the screen.
-export async function waitFor(page, what, ready, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const seen = await page.evaluate(readScreen, null);
+// {state, status, games, reading})` holds; returns the lines. Fails with
+// the end of the screen after `timeout`, or at once when the page can show
+// nothing more by itself: the game waits for input (or is over) and its
+// screen has stayed the same for SETTLE_MS.
+export async function waitFor(page, what, ready, timeout = WAIT_MS) {
+  let seen = null;
+  let still = null;
+  const told = () => (seen ? `state ${seen.state}, ${seen.agree ? "drawn as window.kodrell.text" :
+    `drawn otherwise than window.kodrell.text, which ends ${JSON.stringify(seen.text.slice(-80))}`}; ` +
+    `screen ends:\n${seen.lines.slice(-6).join("\n")}` : "no window.kodrell");
+  return until(async () => {
+    seen = await page.evaluate(readScreen, null);
     if (seen && seen.agree && ready(seen.lines, seen)) return seen.lines;
-    if (Date.now() > end) {
-      assert.fail(`no ${what} within ${timeout} ms; ` +
-        (seen ? `state ${seen.state}, ${seen.agree ? "drawn as window.kodrell.text" :
-          `drawn otherwise than window.kodrell.text, which ends ${JSON.stringify(seen.text.slice(-80))}`}; ` +
-          `screen ends:\n${seen.lines.slice(-6).join("\n")}` : "no window.kodrell"));
-    }
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+    const idle = seen && seen.agree && (seen.reading || seen.state === "over");
+    const now = idle ? seen.text + seen.lines.join("\n") : null;
+    if (now === null || now !== still?.text) still = now === null ? null : { text: now, since: Date.now() };
+    else if (Date.now() - still.since >= SETTLE_MS) assert.fail(`no ${what}: the game waits; ${told()}`);
+    return false;
+  }, () => `${what}; ${told()}`, timeout);
 }
 
 export function state(page) {
@@ -211,10 +214,9 @@ export async function endWithEnter(page, closing = CLOSING, enter = () => page.p
 // A replayed game (frozen clock) whose every answer is first mistyped, then
 // corrected with Backspace: the screen must be the model's, line for line.
 export async function correctedGame(browser, url) {
-  const clock = 1700000000;
-  const game = modelGame(clock, ["--secret", "5012"]);
+  const game = modelGame(CLOCK, ["--secret", REPLAYED]);
   assert.ok(game.lines.length >= 4, "a game of a few turns");
-  const page = await browser.open(withQuery(url, `t=${clock}`));
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   const typing = async (answer) => {
     await page.type(answer + "x-");
     await page.press("Backspace");
@@ -224,9 +226,9 @@ export async function correctedGame(browser, url) {
       await page.type(answer.slice(-1));
     }
   };
-  await playHonestly(page, "5012", typing);
+  await playHonestly(page, REPLAYED, typing);
   assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
-  assert.match(game.stdout, pattern(TEXTS.win, "", ["5012"]));
+  assert.match(game.stdout, pattern(TEXTS.win, "", [REPLAYED]));
   await page.close();
 }
 
@@ -236,10 +238,9 @@ export async function correctedGame(browser, url) {
 // whole (Ctrl-A) and typed over. Enter sends the line as it stands: the
 // screen must be the model's, line for line.
 export async function editedGame(browser, url) {
-  const clock = 1700000000;
-  const game = modelGame(clock, ["--secret", "5012"]);
+  const game = modelGame(CLOCK, ["--secret", REPLAYED]);
   assert.ok(game.lines.filter((line) => line.length >= 2).length >= 2, "answers of two signs or more");
-  const page = await browser.open(withQuery(url, `t=${clock}`));
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   let turn = 0;
   const editing = async (answer) => {
     const way = turn++ % 3;
@@ -258,7 +259,7 @@ export async function editedGame(browser, url) {
       else await page.type(answer);
     }
   };
-  await playHonestly(page, "5012", editing);
+  await playHonestly(page, REPLAYED, editing);
   assert.ok(turn >= 3, "every way of editing was used");
   assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
   await page.close();
@@ -394,15 +395,14 @@ export async function ctrlCAndNewGame(browser, url) {
 // on the screen while the game waits for its key; the whole screen is the
 // model's for a game that starts at the tenth guess.
 export async function tenTurnWait(browser, tenTurnsUrl) {
-  const clock = 1700000000;
-  const page = await browser.open(withQuery(tenTurnsUrl, `t=${clock}`));
+  const page = await browser.open(withQuery(tenTurnsUrl, `t=${CLOCK}`));
   await nextQuestion(page, 1);
   await page.type("--");
   await page.press("Enter");
   await closingShown(page, TEN_TURN_CLOSING);
   const lines = await endWithEnter(page, TEN_TURN_CLOSING);
   assertScreen(gameLines(lines),
-    asScreen(modelGame(clock, ["--first-guess", "10", "--input=--\\n\\n"]).screen));
+    asScreen(modelGame(CLOCK, ["--first-guess", "10", "--input=--\\n\\n"]).screen));
   await page.close();
 }
 
@@ -450,7 +450,6 @@ export async function phoneGame(browser, url, secret) {
 // long text, typing while a long listing is drawn. Each game is replayed
 // at CLOCK, with a secret whose answer to the first guess leaves the longest
 // listing (1320 codes), and its screen must be the model's.
-const CLOCK = 1700000000;
 
 function longListingGame() {
   const first = modelGame(CLOCK, ["--input=\\n"]).stdout.match(pattern(TEXTS.guess))[3];

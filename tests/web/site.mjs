@@ -8,6 +8,7 @@
 // KODRELL_PYTHON (default python3, with the source tree on PYTHONPATH),
 // KODRELL_WEB_TEN_TURNS (the test page whose game starts at its tenth turn;
 // only the tests need it).
+import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -21,9 +22,59 @@ export function env(name, fallback) {
   return value;
 }
 export const PAGE = env("KODRELL_WEB_PAGE");
+
+// The frozen clock second at which the replayed games are played, and the
+// secret of the replayed game of several listings at that second.
+export const CLOCK = 1700000000;
+export const REPLAYED = "5012";
+
+// How long a wait is given, sized for a busy 2-core machine (where what
+// takes a second or two when idle takes ten and more): WAIT_MS for the page
+// to show what a key brought, STARTUP_MS for a browser, a driver or a
+// desktop's program to start. A wait that sees something wrong, or a game
+// that waits for input with its screen settled for SETTLE_MS, fails at once.
+export const WAIT_MS = 15000;
+export const STARTUP_MS = 60000;
+export const SETTLE_MS = 3000;
+
+// Polls `condition()` (it may be async) until it gives a value other than
+// false, null or undefined, and returns that value. A condition that throws
+// fails the wait at once. After `timeout` ms the wait fails with "no WHAT
+// within ... ms", where `what` is a text or a function giving one (what was
+// last seen, say).
+export async function until(condition, what, timeout = WAIT_MS) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await condition();
+    if (value !== false && value !== null && value !== undefined) return value;
+    if (Date.now() > end) {
+      throw new assert.AssertionError({ message: `no ${typeof what === "function" ? what() : what} within ${timeout} ms` });
+    }
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
 export const NPM_DIR = env("KODRELL_WEB_TEST_NPM");
 const PYTHON = env("KODRELL_PYTHON", "python3");
 const SERVE = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tools", "serve.py");
+
+// A test file's tests that stop at its first failure: `test(name, fn)` as
+// node:test's, but once one has failed each later one is skipped, saying
+// which failed first, so that a fault seen once ends the file at once.
+export function failFast(test) {
+  let first = null;
+  return (name, fn) => test(name, async (t) => {
+    if (first) {
+      t.skip(`not run: "${first}" failed first`);
+      return;
+    }
+    try {
+      await fn(t);
+    } catch (error) {
+      first = name;
+      throw error;
+    }
+  });
+}
 
 // The page copied alone into a fresh empty folder (with `extra` pages beside
 // it, by name), as a player would keep it: {dir, file(name), remove}.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the one-file page of an earlier commit, for `make web-bench`'s
-# comparison of the time to the first prompt (tests/web/bench.mjs): the
+# comparison of the time to the first prompt (bench/web.mjs): the
 # commit's tree from git, configured and built (target web) in DIR, once per
 # commit. Prints the page's path.
 # Usage: base_page.sh SOURCE_DIR COMMIT DIR

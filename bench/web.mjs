@@ -3,21 +3,21 @@
 // time from navigation to the first prompt in headless Chromium from
 // file:// (median of several loads, a fresh browser context each), and,
 // with KODRELL_WEB_BENCH_TESTS=1, how long each engine's browser tests take.
-// With KODRELL_WEB_BENCH_BASE_PAGE (an earlier page, tests/web/base_page.sh
+// With KODRELL_WEB_BENCH_BASE_PAGE (an earlier page, tools/base_page.sh
 // builds one) the two pages are loaded in turn, and the ratio of their
 // median times is printed.
 //
-// Usage (make web-bench sets the environment, see site.mjs):
-//   node tests/web/bench.mjs [LOADS]
+// Usage (make web-bench sets the environment, see tests/web/site.mjs):
+//   node bench/web.mjs [LOADS]
 // Exits 1 when the page weighs more than its target of 100 KB gzipped.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { launch } from "./chromium.mjs";
-import { PROMPT } from "./scenarios.mjs";
-import { PAGE, loneCopy } from "./site.mjs";
+import { launch } from "../tests/web/engines.mjs";
+import { PROMPT } from "../tests/web/scenarios.mjs";
+import { PAGE, loneCopy } from "../tests/web/site.mjs";
 
 const LOADS = Number(process.argv[2] ?? 5);
 const WEIGHT_TARGET = 100_000;  // bytes, gzipped (KB = 1000 bytes)
@@ -36,7 +36,7 @@ console.log(`${path.basename(PAGE)}: ${kb(data.length)} KB, ${kb(gzipped)} KB gz
 // The parts, by the names web/index.html gives them, in its order: the
 // page's scripts and stylesheets as web/inline.py put them in, the rest
 // (the markup, the policy, the licence notices) as what is left.
-const template = fs.readFileSync(path.join(HERE, "..", "..", "web", "index.html"), "utf8");
+const template = fs.readFileSync(path.join(HERE, "..", "web", "index.html"), "utf8");
 const page = data.toString("utf8");
 const parts = [];
 for (const [tag, names] of [["style", template.matchAll(/<link rel="stylesheet" href="([^"]+)">/g)],
@@ -51,18 +51,26 @@ parts.push(["the rest (markup, policy, licences)", rest]);
 console.log(`parts, each gzipped alone: ${parts.map(([name, body]) => `${name} ${kb(gzip(body))} KB`).join(", ")}`);
 if (inlined + rest.length !== page.length) throw new Error("the parts do not add up to the page");
 
+// Runs in the page: resolves, once the prompt is drawn, to the
+// milliseconds since the start of navigation. The prompt as drawn: the open
+// line of today's page, a row of the terminal on an earlier page.
+function promptDrawn(prompt) {
+  return new Promise((resolve) => {
+    const look = () => {
+      const drawn = document.getElementById("prompt")?.innerText ??
+        [...document.querySelectorAll(".xterm-rows > div")].map((row) => row.textContent).join("\n");
+      if (drawn.includes(prompt)) resolve(performance.now());
+      else setTimeout(look, 5);
+    };
+    look();
+  });
+}
+
 // Milliseconds from the start of navigation until the prompt is on the
 // screen of `url`, in a fresh context.
 async function firstPrompt(browser, url) {
-  const tab = await browser.open(url, { fresh: true });
-  // The prompt as drawn: the open line of today's page, a row of the
-  // terminal on an earlier page.
-  const handle = await tab.raw.waitForFunction((prompt) => {
-    const drawn = document.getElementById("prompt")?.innerText ??
-      [...document.querySelectorAll(".xterm-rows > div")].map((row) => row.textContent).join("\n");
-    return drawn.includes(prompt) ? performance.now() : false;
-  }, PROMPT, { polling: 5, timeout: 20000 });
-  const ms = await handle.jsonValue();
+  const tab = await browser.open(url, { fresh: true, game: false });
+  const ms = await tab.evaluate(promptDrawn, PROMPT);
   await tab.close();
   return ms;
 }
@@ -72,7 +80,7 @@ const summary = (times) => `median ${median(times).toFixed(0)} ms, min ${Math.mi
   `max ${Math.max(...times).toFixed(0)} ms`;
 
 const folder = loneCopy(BASE_PAGE ? { "base.html": BASE_PAGE } : {});
-const browser = await launch();
+const browser = await launch("chromium");
 const times = [];
 const baseTimes = [];
 try {
@@ -95,13 +103,12 @@ if (BASE_PAGE) {
 }
 
 if (process.env.KODRELL_WEB_BENCH_TESTS === "1") {
-  // Each engine's test, one after the other: [name, file, KODRELL_ENGINE].
-  for (const [name, file, engine] of [["Chromium", "browser.test.mjs"],
-    ["Firefox", "engines.test.mjs", "firefox"], ["WebKit", "engines.test.mjs", "webkit"]]) {
-    const test = path.join(path.dirname(fileURLToPath(import.meta.url)), file);
+  // Each engine's test, one after the other.
+  for (const [name, file] of [["Chromium", "test_browser.mjs"], ["Firefox", "test_firefox.mjs"],
+    ["WebKit", "test_webkit.mjs"]]) {
+    const test = path.join(HERE, "..", "tests", "web", file);
     const start = Date.now();
-    const run = spawnSync(process.execPath, ["--test", test],
-      { encoding: "utf8", maxBuffer: 64 << 20, env: { ...process.env, KODRELL_ENGINE: engine } });
+    const run = spawnSync(process.execPath, ["--test", test], { encoding: "utf8", maxBuffer: 64 << 20 });
     console.log(`${name} tests (${file}): ${((Date.now() - start) / 1000).toFixed(1)} s, ` +
       (run.status === 0 ? "passed" : "FAILED"));
     // A failure's first test and its error, to see why.

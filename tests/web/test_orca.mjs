@@ -10,16 +10,17 @@
 // whole game in order too. The answers are typed as X keys, only once Orca has said
 // the turn they answer.
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test as nodeTest } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
 import { CLOSING, CODES, PROMPT, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
-import { PAGE, chooseSeed, loneCopy } from "./site.mjs";
+import { CLOCK, PAGE, chooseSeed, failFast, loneCopy } from "./site.mjs";
 
-const CLOCK = 1700000000;
+// The tests stop at the first failure.
+const test = failFast(nodeTest);
 // The secret by the suite's seed rule for this test, or the next code in
 // table order whose game at CLOCK has listings (three waits or more): some
 // secrets are found, or left alone, by the second guess.
@@ -62,28 +63,47 @@ after(async () => {
 const unnamed = (utterance) => utterance.map((line, i) =>
   (i === 0 && line.startsWith(`${LOG_NAME} `) ? line.slice(LOG_NAME.length + 1) : line));
 
-// Waits until Orca has said every line of `expected` since `mark`, then
-// checks that they came in that order: the lines of `expected` among what
-// was said, each at its first saying, must be `expected`. Returns the mark
-// after the utterance that held the last of them.
-async function heardInOrder(what, mark, expected) {
+// The lines of `expected` among `utterances`, each at its first saying.
+function firstSayings(utterances, expected) {
   const wanted = new Set(expected);
-  const said = (await desktop.speech.waitFor(what, mark, (utterances) =>
-    expected.every((line) => utterances.some((u) => unnamed(u).includes(line))))).map(unnamed);
   const heard = [];
-  for (const line of said.flat()) {
+  for (const line of utterances.map(unnamed).flat()) {
     if (wanted.has(line) && !heard.includes(line)) heard.push(line);
   }
+  return heard;
+}
+
+// The codes said in `utterances` that `expected` does not hold: nothing of
+// a listing is to be said but its size, no code other than the guess.
+function listedCodes(utterances, expected) {
+  const spoken = utterances.flat().join("\n").match(/\b\d{4}\b/g) ?? [];
+  const allowed = new Set(expected.join("\n").match(/\b\d{4}\b/g) ?? []);
+  return spoken.filter((code) => CODE_SET.has(code) && !allowed.has(code));
+}
+
+// Waits until Orca has said every line of `expected` since `mark`, then
+// checks that they came in that order: the lines of `expected` among what
+// was said, each at its first saying, must be `expected` (a line heard
+// before one it follows fails at once). Returns the mark after the
+// utterance that held the last of them.
+async function heardInOrder(what, mark, expected) {
+  const said = (await desktop.speech.waitFor(what, mark, (utterances) =>
+    expected.every((line) => utterances.some((u) => unnamed(u).includes(line))), {
+    wrong: (utterances) => {
+      const heard = firstSayings(utterances, expected);
+      const at = heard.findIndex((line, i) => line !== expected[i]);
+      if (at !== -1) return `${JSON.stringify(heard[at])} heard where the game said ${JSON.stringify(expected[at])}`;
+      const codes = listedCodes(utterances.map(unnamed), expected);
+      return codes.length > 0 ? `codes of a listing spoken: ${codes.slice(0, 5).join(", ")}` : null;
+    },
+  })).map(unnamed);
+  const heard = firstSayings(said, expected);
   const wrong = heard.findIndex((line, i) => line !== expected[i]);
   if (wrong !== -1) assert.fail(`${what}: out of order from line ${wrong + 1}: heard ` +
     `${JSON.stringify(heard[wrong])} where the game said ${JSON.stringify(expected[wrong])}\n` +
     `heard:    ${heard.map((l) => JSON.stringify(l)).join(", ")}\n` +
     `expected: ${expected.map((l) => JSON.stringify(l)).join(", ")}`);
-  // Nothing of a listing but its size: no code other than the guess.
-  const spoken = said.flat().join("\n").match(/\b\d{4}\b/g) ?? [];
-  const allowed = new Set(expected.join("\n").match(/\b\d{4}\b/g) ?? []);
-  const listed = spoken.filter((code) => CODE_SET.has(code) && !allowed.has(code));
-  assert.deepEqual(listed, [], `${what}: codes of a listing were spoken`);
+  assert.deepEqual(listedCodes(said, expected), [], `${what}: codes of a listing were spoken`);
   const last = said.findLastIndex((u) => u.includes(expected.at(-1)));
   return mark + last + 1;
 }
