@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Faults to plant in the game, one table: each replaces a text of the
-game's source that occurs there exactly once by another, so that an edit
-elsewhere in the source never breaks a fault, and a fault whose text has
-gone is named rather than planted somewhere near.
+"""Faults to plant in the game and in its page, two tables: each fault
+replaces a text of a source file that occurs there exactly once by
+another, so that an edit elsewhere in the source never breaks a fault, and
+a fault whose text has gone is named rather than planted somewhere near.
 
-    python3 -m kodrell_toolkit.faults plant NAME TREE   plant NAME in TREE/src/
-    python3 -m kodrell_toolkit.faults list              every fault: name, what it breaks
+    python3 -m kodrell_toolkit.faults plant NAME TREE   plant NAME in the tree TREE
+    python3 -m kodrell_toolkit.faults list [--page]     every fault of the game (of
+                                                        the page): name, what it breaks
 
-tools/plant_fault.py times how soon `make check` fails on each; the self-play
-tests build three of them (tests/selfplay/CMakeLists.txt).
+tools/plant_fault.py times how soon `make check` fails on each of the
+game's, and with --page how soon the web tests fail on each of the page's;
+the self-play tests build three of the game's (tests/selfplay/CMakeLists.txt).
 """
 
 import collections
@@ -235,8 +237,58 @@ FAULTS = [
             std::cout""",
           r"std::cout"),
 ]
-BY_NAME = {fault.name: fault for fault in FAULTS}
-assert len(BY_NAME) == len(FAULTS), "two faults of one name"
+PAGE = "web/page.js"
+INLINE = "web/inline.py"
+
+# The page's faults, as a player would meet them in a browser.
+PAGE_FAULTS = [
+    Fault("page-policy-hashes", INLINE,
+          "The policy's hashes are taken over the scripts' text trimmed: the browser runs none of them.",
+          r"policy = POLICY.format(scripts=hashes(scripts), styles=hashes(styles))",
+          r"policy = POLICY.format(scripts=hashes(s.strip() for s in scripts), styles=hashes(styles))"),
+    Fault("page-listing-read", PAGE,
+          "A listing is announced code by code, not folded into its size.",
+          r"const LISTING_ROW = /^([0-9]{4}\|)+$/;",
+          r"const LISTING_ROW = /^(?!)/;"),
+    Fault("page-no-echo", PAGE,
+          "A line sent is not echoed after the prompt.",
+          r"show(line, true);",
+          r""),
+    Fault("page-ctrl-d", PAGE,
+          "Ctrl-D hands nothing over.",
+          r'event.ctrlKey && key === "d"',
+          r'event.ctrlKey && key === "D"'),
+    Fault("page-line-limit", PAGE,
+          "A line is cut one character past a console's limit.",
+          r"const LINE_LIMIT = 4095;",
+          r"const LINE_LIMIT = 4096;"),
+    Fault("page-worker-on-disk", PAGE,
+          "The app's page opened from disk links the app and registers its worker.",
+          r"/^https?:$/.test(window.location.protocol)",
+          r"/^(https?|file):$/.test(window.location.protocol)"),
+    Fault("page-ctrl-c-selection", PAGE,
+          "Ctrl-C stops the game with signs selected, instead of copying them.",
+          r"field.selectionStart === field.selectionEnd && window.getSelection().isCollapsed",
+          r"true"),
+    Fault("page-clock", PAGE,
+          "?t=SECONDS freezes the clock a second late.",
+          r'Number(params.get("t")) * 1000',
+          r'(Number(params.get("t")) + 1) * 1000'),
+    Fault("page-paste-lines", PAGE,
+          "A paste of several lines sends none of them.",
+          r"if (!/[\r\n]/.test(pasted)",
+          r"if (true"),
+    Fault("page-touch-focus", PAGE,
+          "On a touch screen the field takes the focus, and the phone's keyboard shows.",
+          r"if (!touch) field.focus({ preventScroll: true });",
+          r"field.focus({ preventScroll: true });"),
+    Fault("page-status-report", PAGE,
+          "The status line leaves out how the game ended.",
+          r"statusLine.textContent = report + text",
+          r"statusLine.textContent = text"),
+]
+BY_NAME = {fault.name: fault for fault in FAULTS + PAGE_FAULTS}
+assert len(BY_NAME) == len(FAULTS) + len(PAGE_FAULTS), "two faults of one name"
 
 
 class NotPlanted(Exception):
@@ -266,8 +318,8 @@ def plant(name, tree):
 
 
 def main(argv):
-    if argv[:1] == ["list"] and len(argv) == 1:
-        for fault in FAULTS:
+    if argv[:1] == ["list"] and argv[1:] in ([], ["--page"]):
+        for fault in PAGE_FAULTS if argv[1:] else FAULTS:
             print("%s\t%s" % (fault.name, fault.breaks))
         return 0
     if argv[:1] == ["plant"] and len(argv) == 3:

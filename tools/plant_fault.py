@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Plants faults in the game, one at a time, and times how soon `make check`
-fails and how soon it ends.
+fails and how soon it ends; with --page, faults in the page, and how soon
+the web tests (`ctest -L web`) fail and end.
 
     PYTHONPATH=. python3 tools/plant_fault.py [--reuse] [--jobs N] [--commit REV] [NAME...]
+    PYTHONPATH=. python3 tools/plant_fault.py --page [--lock FILE] [--jobs N] [NAME...]
 
 Copies the source tree as a fresh clone has it (with uncommitted changes;
 with --commit, the tree of that commit) into a scratch folder under
@@ -15,6 +17,12 @@ and which, and when `make check` ended, with how many tests failed. With
 out again), so each time includes an incremental build; without it every
 fault gets a fresh copy and a build from scratch. Exits 1 when the game
 without a fault fails or some fault made no test fail.
+
+With --page the faults are the page's (kodrell_toolkit/faults.py's
+PAGE_FAULTS), planted in turn in one copy, configured with the preset
+`test`: for each, the page and what the web tests need are built, and the
+times are counted from the start of `ctest -L web` (under `flock FILE`
+with --lock, as a machine where others run Orca needs).
 """
 
 import argparse
@@ -64,10 +72,41 @@ def make_check(tree, jobs):
     `built` (the seconds until the tests started, or None), `total`,
     `status` (make's), `failed` and `tests` (CTest's counts, or None) and
     `tail` (the last lines of output)."""
+    return timed(["make", "check", "JOBS=%d" % jobs], tree)
+
+
+# What the web tests need built: the page, the game for node, the ten-turn
+# page and the tests' npm packages.
+WEB_TARGETS = ["web", "web_node", "web_ten_turns_page", "web_test_npm"]
+# How soon after its first failure the web label is to end, in seconds.
+LABEL_AFTER_FIRST = 60
+
+
+def web_label(tree, jobs, lock):
+    """Builds what the web tests need in `tree` (preset test, configured)
+    and runs `ctest -L web` to its end: make_check's dict, with `built` the
+    seconds the build took, and the times counted from the start of ctest."""
+    start = time.monotonic()
+    build = subprocess.run(["cmake", "--build", "--preset", "test", "-j", str(jobs), "--target"] + WEB_TARGETS,
+                           cwd=tree, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                           errors="replace")
+    built = time.monotonic() - start
+    if build.returncode != 0:
+        return {"first": None, "name": None, "built": built, "failed": None, "tests": None,
+                "total": 0.0, "status": build.returncode, "tail": build.stdout.splitlines()[-30:]}
+    command = ["ctest", "--test-dir", "build/test", "-L", "web", "-j", str(jobs)]
+    run = timed((["flock", lock] if lock else []) + command, tree)
+    run["built"] = built
+    return run
+
+
+def timed(command, tree):
+    """Runs `command` in `tree` to its end, timing the CTest lines it prints
+    (make_check's dict)."""
     env = dict(os.environ, PYTHONPATH=tree)
     env.pop("KODRELL_SEED", None)
     start = time.monotonic()
-    proc = subprocess.Popen(["make", "check", "JOBS=%d" % jobs], cwd=tree, env=env,
+    proc = subprocess.Popen(command, cwd=tree, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True, errors="replace")
     run = {"first": None, "name": None, "built": None, "failed": None, "tests": None}
@@ -101,6 +140,57 @@ def row(name, run):
                                              seconds(run["built"]))
 
 
+def page_faults(args):
+    """The page's faults, each planted in turn in one copy (--page)."""
+    unknown = [name for name in args.names if name not in faults.BY_NAME or
+               faults.BY_NAME[name] not in faults.PAGE_FAULTS]
+    if unknown:
+        sys.exit("no such page fault: %s (python3 -m kodrell_toolkit.faults list --page)" % " ".join(unknown))
+    names = args.names or [fault.name for fault in faults.PAGE_FAULTS]
+    os.makedirs(args.scratch, exist_ok=True)
+    tree = tempfile.mkdtemp(prefix="page-", dir=args.scratch)
+    copy_tree(tree, args.commit)
+    subprocess.run(["cmake", "--preset", "test"], cwd=tree, check=True, stdout=subprocess.DEVNULL)
+    print("| fault | first failure | `ctest -L web` ended | after the first failure | tests failed | build |")
+    print("|---|---|---:|---:|---:|---:|", flush=True)
+    missed, late = [], []
+    for name in [None] + names:
+        fault = faults.BY_NAME[name] if name else None
+        original = None
+        if fault:
+            path = os.path.join(tree, fault.file)
+            with open(path) as source:
+                original = source.read()
+            faults.plant(name, tree)
+        try:
+            run = web_label(tree, args.jobs, args.lock)
+        finally:
+            if fault:
+                with open(path, "w") as source:
+                    source.write(original)
+        after = run["total"] - run["first"] if run["first"] is not None else None
+        first = ("%.1f s (`%s`)" % (run["first"], run["name"]) if run["first"] is not None else "none")
+        failed = ("%d of %d" % (run["failed"], run["tests"]) if run["tests"] is not None else "no test ran")
+        print("| `%s` | %s | %.1f s | %s | %s | %.1f s |" % (
+            name or "(none)", first, run["total"], "%.1f s" % after if after is not None else "–",
+            failed, run["built"]), flush=True)
+        if name is None and (run["status"] != 0 or run["first"] is not None):
+            print("\nthe web tests fail on the page without a fault:\n" +
+                  "\n".join("    " + line for line in run["tail"]), flush=True)
+            return 1
+        if name and run["first"] is None:
+            missed.append(name)
+        if after is not None and after > LABEL_AFTER_FIRST:
+            late.append(name)
+    if not args.keep:
+        shutil.rmtree(tree, ignore_errors=True)
+    print("\n%d of %d page faults made the web tests fail%s; %s within %d s of its first failure%s."
+          % (len(names) - len(missed), len(names), " (not: %s)" % ", ".join(missed) if missed else "",
+             "the label ended" if not late else "not every label ended", LABEL_AFTER_FIRST,
+             " (not: %s)" % ", ".join(late) if late else ""), flush=True)
+    return 1 if missed or late else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("names", nargs="*", metavar="NAME",
@@ -112,7 +202,12 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the scratch folders")
     parser.add_argument("--scratch", default=os.path.join(ROOT, "build-faults"),
                         help="where the scratch copies go (default: build-faults/)")
+    parser.add_argument("--page", action="store_true",
+                        help="the page's faults, timed by the web tests (ctest -L web)")
+    parser.add_argument("--lock", help="with --page: run ctest under `flock LOCK` (Orca runs one at a time)")
     args = parser.parse_args()
+    if args.page:
+        return page_faults(args)
     unknown = [name for name in args.names if name not in faults.BY_NAME]
     if unknown:
         parser.error("no such fault: %s (python3 -m kodrell_toolkit.faults list)" % " ".join(unknown))
