@@ -94,6 +94,13 @@ def web_label(tree, jobs, lock):
     if build.returncode != 0:
         return {"first": None, "name": None, "built": built, "failed": None, "tests": None,
                 "total": 0.0, "status": build.returncode, "tail": build.stdout.splitlines()[-30:]}
+    # In the order of a fresh clone's run: by the tests' COST, not by the
+    # times and failures of the run before, which CTest keeps here.
+    for kept in ("CTestCostData.txt", "LastTestsFailed.log"):
+        try:
+            os.remove(os.path.join(tree, "build", "test", "Testing", "Temporary", kept))
+        except FileNotFoundError:
+            pass
     command = ["ctest", "--test-dir", "build/test", "-L", "web", "-j", str(jobs)]
     run = timed((["flock", lock] if lock else []) + command, tree)
     run["built"] = built
