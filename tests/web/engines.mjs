@@ -324,7 +324,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
     } else {
       page = (profile && (await browser.pages())[0]) || await browser.newPage();
     }
-    const tab = { context, page, own: [], ended: [], kind,
+    const tab = { context, page, own: [], ended: [],
       viewport: kind === "phone" ? PHONE : DESKTOP,
       media: { ...CHROMIUM_MEDIA, "prefers-reduced-motion": kind === "desktop" ? "reduce" : "no-preference" } };
     page.on("requestfinished", (request) => tab.ended.push({ url: ownAddress(request.url()),
