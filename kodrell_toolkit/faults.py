@@ -238,7 +238,7 @@ FAULTS = [
           r"std::cout"),
 ]
 PAGE = "web/page.js"
-INLINE = "web/inline.py"
+INLINE = "tools/inline.py"
 
 # The page's faults, as a player would meet them in a browser.
 PAGE_FAULTS = [
