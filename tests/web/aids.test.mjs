@@ -249,13 +249,12 @@ function player(secret, slip, refused = 2) {
 }
 
 test("take back replays the game to the guess before, again and again, from every end", async () => {
-  // The clock moves between guesses, so that each guess is drawn anew.
-  const clock = (i) => (CLOCK + 13 * i) * 1000 + 250;
   const games = {};
   for (let tries = 0; tries < 100 && Object.keys(games).length < 4; tries++) {
+    // The clock moves between guesses, so that each guess is drawn anew.
+    const clock = (i) => (CLOCK + 1000 * tries + 13 * i) * 1000 + 250;
     const secret = HELD[tries % HELD.length];
-    const slip = tries === 0 ? null : tries === 1 ? [2, "- "]
-      : [2 + pick(2), aids.ANSWERS.filter((answer) => answer !== "++++")[pick(13)]];
+    const slip = [null, [2, "- "], [2 + pick(2), aids.ANSWERS[pick(13)]]][tries % 3];
     const game = await play(player(secret, slip), clock);
     const { kind } = aids.readGame(game.text).end;
     games[kind] ??= game;
