@@ -8,9 +8,8 @@
 # its Licences section) and the web zip's LICENSE.txt.
 set(KODRELL_NOTICES_WEB_INTRO
 "This page is Kodrell, a game under the MIT licence, compiled to
-WebAssembly by emscripten and played in the terminal xterm.js through the
-line discipline xterm-pty. The licences of the game and of what the page
-bundles follow; emscripten, offered under the MIT licence and the
+WebAssembly by emscripten. The licences of the game and of what is compiled
+into it follow; emscripten, offered under the MIT licence and the
 University of Illinois/NCSA licence, is taken under the MIT one. The
 compiled game also holds parts of LLVM's libc++, libc++abi and
 compiler-rt, under the Apache License 2.0 with LLVM Exceptions, which asks
@@ -18,8 +17,6 @@ no notice for compiled code, and of dlmalloc, which is in the public
 domain.")
 set(KODRELL_NOTICES_WEB
   "Kodrell|LICENSE"
-  "xterm.js (npm package @xterm/xterm), the terminal|packaging/licenses/xterm.js.txt"
-  "xterm-pty, the terminal's line discipline|packaging/licenses/xterm_pty.txt"
   "emscripten, the runtime around the compiled game|packaging/licenses/emscripten.txt"
   "musl, the C library compiled into the game|packaging/licenses/musl.txt")
 

@@ -1,12 +1,12 @@
 # The browser build (doc/web.md): the unchanged game compiled by emscripten
-# and inlined with its terminal page into one file, kodrell.html at the top
+# and inlined with its page into one file, kodrell.html at the top
 # of the build folder (build/web/ for `make web`), and beside it the web app:
 # the same page as index.html, its manifest, icons and service worker.
 # Targets `web` (the page and the app), `package-web` (the app in
 # kodrell-<version>-web.zip) and `web_node` (the game for node). Built by
 # default only with BUILD_TESTING and KODRELL_TEST_WEB, whose tests
-# (tests/web) need them. Needs emcc, npm and rsvg-convert
-# (tools/install_deps.sh web).
+# (tests/web) need them. Needs emcc and rsvg-convert (tools/install_deps.sh
+# web); the tests also need npm, for their drivers.
 
 find_program(KODRELL_EMCC emcc)
 find_program(KODRELL_NPM npm)
@@ -20,17 +20,14 @@ set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
 # The same game built for node, which the transcript tests run
 # (tests/web/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
-# The page's npm packages (web/package-lock.json: xterm.js and
-# xterm-pty) live in the build tree, not in the sources. The tests' drivers
-# have their own (tests/web/package.json), installed by the tests' build.
-set(KODRELL_WEB_NPM ${CMAKE_BINARY_DIR}/web-npm)
 set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/web)
 set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
 
-if(NOT KODRELL_EMCC OR NOT KODRELL_NPM OR NOT KODRELL_WEB_PYTHON OR NOT KODRELL_RSVG_CONVERT)
+if(NOT KODRELL_EMCC OR NOT KODRELL_WEB_PYTHON OR NOT KODRELL_RSVG_CONVERT OR
+   (BUILD_TESTING AND KODRELL_TEST_WEB AND NOT KODRELL_NPM))
   foreach(target web package-web)
     add_custom_target(${target}
-      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc, npm and rsvg-convert; run: bash tools/install_deps.sh web"
+      COMMAND ${CMAKE_COMMAND} -E echo "The browser build needs emcc and rsvg-convert (its tests npm too); run: bash tools/install_deps.sh web"
       COMMAND ${CMAKE_COMMAND} -E false)
   endforeach()
   if(BUILD_TESTING AND KODRELL_TEST_WEB)
@@ -57,11 +54,6 @@ function(kodrell_npm_ci stamp_var from prefix what)
     VERBATIM)
   set(${stamp_var} ${stamp} PARENT_SCOPE)
 endfunction()
-kodrell_npm_ci(npm_stamp ${KODRELL_WEB_SRC} ${KODRELL_WEB_NPM} "xterm.js and xterm-pty, for the page")
-# A target of its own, which every target that inlines the page's files
-# depends on: a file made by a rule in another folder (the ten-turn test
-# page's) or by two targets at once is not a dependency make can order.
-add_custom_target(web_npm DEPENDS ${npm_stamp})
 
 # The game's flags, shared by the page, the node build and the test page.
 # Compiling: the project's standard and warnings (kodrell_flags), at -Oz.
@@ -104,20 +96,17 @@ foreach(environment web node)
     COMMAND_EXPAND_LISTS VERBATIM)
 endforeach()
 
-# The licence notices of the game and of what the page bundles
+# The licence notices of the game and of what is compiled into it
 # (cmake/notices.cmake): in the page and as the web zip's LICENSE.txt.
 set(KODRELL_WEB_NOTICES ${CMAKE_BINARY_DIR}/web-notices/LICENSE.txt)
 kodrell_write_notices(${KODRELL_WEB_NOTICES} "${KODRELL_NOTICES_WEB_INTRO}" ${KODRELL_NOTICES_WEB})
 
 # The page's files by the names web/index.html gives them, for web/inline.py.
 set(KODRELL_WEB_PAGE_FILES
-  xterm.css=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/css/xterm.css
   kodrell.css=${KODRELL_WEB_SRC}/kodrell.css
-  xterm.js=${KODRELL_WEB_NPM}/node_modules/@xterm/xterm/lib/xterm.js
-  xterm-pty.js=${KODRELL_WEB_NPM}/node_modules/xterm-pty/index.js
   page.js=${KODRELL_WEB_SRC}/page.js
   notices.txt=${KODRELL_WEB_NOTICES})
-set(KODRELL_WEB_PAGE_DEPENDS ${npm_stamp} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
+set(KODRELL_WEB_PAGE_DEPENDS ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
   ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/inline.py ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
@@ -202,7 +191,6 @@ if(BUILD_TESTING AND KODRELL_TEST_WEB)
   set(web_all ALL)
 endif()
 add_custom_target(web ${web_all} DEPENDS ${KODRELL_WEB_PAGE} ${KODRELL_WEB_WORKER})
-add_dependencies(web web_npm)
 # The zip's rules reach the page's: built after `web`, they find it made.
 add_dependencies(package-web web)
 add_custom_target(web_node ${web_all} DEPENDS ${KODRELL_WEB_NODE_GAME})

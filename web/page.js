@@ -1,30 +1,32 @@
-// The page: an xterm.js terminal (its DOM renderer, which assistive
-// technology and tests can read) on a pseudo-terminal from xterm-pty, whose
-// line discipline echoes what is typed and handles Backspace, Enter, Ctrl-D
-// and Ctrl-C as a console does, and the game (kodrell-game.js, the console
-// game built by emscripten) on the page's own thread.
+// The page: the console game (kodrell-game.js, built by emscripten) on the
+// page's own thread, its text in the page's own HTML. What the game writes
+// goes into the transcript as plain text; the line it leaves open (its
+// prompt) stands before a native text field, in which the player edits an
+// answer as in any field. Enter hands the game the line with its line end
+// and echoes it after the prompt, as a console does; Ctrl-D hands over what
+// is typed (nothing, on an empty field: end of input); Ctrl-C, with nothing
+// selected, stops the game.
 //
-// The game's terminal is web/kodrell_io.js: a write goes to the
-// pseudo-terminal at once; a read takes the next hand-over of the line
-// discipline (a line on Enter, what is typed so far on Ctrl-D; an empty one
-// is end of input), and the game sleeps until there is one.
+// The game's terminal is web/kodrell_io.js: a write comes to showOutput() at
+// once; a read takes the next hand-over (handOver()), and the game sleeps
+// until there is one.
 //
 // `?t=SECONDS` freezes the game's clock at that second, so that a game can
-// be replayed exactly. `?reader=1` (or `?reader=0`) starts with screen reader
-// mode on (off); otherwise the page starts as the player last left it.
+// be replayed exactly. `?reader=...`, from the time the page had a screen
+// reader mode, is accepted and changes nothing.
 //
-// The keyboard: Tab and Shift+Tab leave the terminal as they leave any
-// field, and Escape leaves it for the controls after it; none of them
-// reaches the game's line. In screen reader mode the page announces, in a
-// polite live region, what the game wrote each time it waits for a key: its
-// lines in order, a listing of codes by its size only; at the end, the status
-// line says how the game ended and how to play again.
-// window.kodrell tells how the game stands: term (the terminal), state
-// ("playing" or "over"), reading (true while the game sleeps until it is
-// handed input), status (the exit status; null when the game was stopped),
-// games (how many have been started), lineLimit (the longest line the
-// game is handed) and blocked (what the browser refused under the page's
-// Content-Security-Policy: nothing, or the page has a fault).
+// Each time the game waits, a polite live region announces what it wrote
+// since it last waited: its lines in order, a listing of codes by its size
+// only. At the end the status line says how the game ended and how to play
+// again.
+//
+// window.kodrell tells how the game stands: state ("playing" or "over"),
+// reading (true while the game sleeps until it is handed input), status
+// (the exit status; null when the game was stopped), games (how many have
+// been started), lineLimit (the longest line the game is handed), blocked
+// (what the browser refused under the page's Content-Security-Policy:
+// nothing, or the page has a fault) and text (the game's text so far as a
+// console shows it: what it wrote and every line sent).
 "use strict";
 
 (() => {
@@ -35,158 +37,108 @@
   const params = new URLSearchParams(window.location.search);
   const statusLine = document.getElementById("status");
   const againButton = document.getElementById("again");
-  const readerBox = document.getElementById("reader");
-  const box = document.getElementById("terminal");
+  const transcript = document.getElementById("transcript");
+  const openLine = document.getElementById("prompt");
+  const field = document.getElementById("answer");
+  const overLine = document.getElementById("over");
   const log = document.getElementById("announcements");
 
-  if (typeof Terminal === "undefined" || typeof KodrellGame === "undefined") {
+  if (typeof KodrellGame === "undefined") {
     // The source web/index.html, opened as it is: its scripts are not beside it.
-    box.textContent = "This is the page's source. Build the game with `make web` and open " +
+    transcript.textContent = "This is the page's source. Build the game with `make web` and open " +
       "build/web/kodrell.html (see doc/web.md).";
     return;
   }
 
   const frozen = /^[0-9]+$/.test(params.get("t") ?? "") ? Number(params.get("t")) * 1000 : null;
-  // A finger for a pointer: answer keys on the page, and no focus on the
-  // terminal's text field, which would bring up the phone's own keyboard.
+  // A finger for a pointer: answer keys on the page, and no focus in the
+  // field until it is tapped, which would bring up the phone's own keyboard.
   const touch = window.matchMedia("(pointer: coarse)").matches;
 
-  // The widest terminal that fits, in whole codes of a listing (five
-  // characters each), at most 80 columns; text no smaller than 12 px.
-  const fontSize = window.innerWidth < 640 ? 12 : 15;
-  const fontFamily = "courier-new, courier, monospace";
-  function fittingColumns() {
-    const probe = document.createElement("span");
-    probe.style.cssText = `font: ${fontSize}px ${fontFamily}; position: absolute; visibility: hidden; white-space: pre`;
-    probe.textContent = "0".repeat(100);
-    document.body.appendChild(probe);
-    const cell = probe.getBoundingClientRect().width / 100;
-    probe.remove();
-    const style = window.getComputedStyle(box);
-    const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    return Math.max(20, Math.min(80, Math.floor(room / cell / 5) * 5));
+  // A console keeps at most 4095 characters of a line (Linux's: 4096 with
+  // the line end); the field takes no more (its maxlength), and a pasted
+  // line is cut there.
+  const LINE_LIMIT = 4095;
+  const page = { state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT,
+    blocked, text: "" };
+  window.kodrell = page;
+
+  // The game's clock: the frozen second, or the real one. Every reading the
+  // game takes is kept with the game (`readings`).
+  function clockReading() {
+    const now = frozen ?? Date.now();
+    if (game) game.readings.push(now);
+    return now;
   }
 
-  // The terminal's colours are the page's (kodrell.css), light or dark as the
-  // player's system asks; the terminal keeps its text at AA contrast.
-  const darkScheme = window.matchMedia("(prefers-color-scheme: dark)");
-  function theme() {
-    const style = window.getComputedStyle(document.documentElement);
-    const colour = (name) => style.getPropertyValue(name).trim();
-    return {
-      background: colour("--terminal-bg"), foreground: colour("--terminal-fg"),
-      cursor: colour("--terminal-fg"), cursorAccent: colour("--terminal-bg"),
-      selectionBackground: colour("--selection"),
-    };
+  // Text into an element, joined to its last text node. A line may break
+  // after each bar of a listing's row (<wbr>), which no browser breaks at
+  // by itself: its codes wrap whole.
+  function addText(element, text) {
+    for (const part of text.split(/(?<=\|)/)) {
+      if (part === "") continue;
+      const last = element.lastChild;
+      if (last && last.nodeType === Node.TEXT_NODE) last.appendData(part);
+      else element.append(part);
+      if (part.endsWith("|")) element.append(document.createElement("wbr"));
+    }
   }
-
-  const term = new Terminal({
-    cols: fittingColumns(),
-    rows: 30,
-    fontSize,
-    fontFamily,
-    scrollback: 5000,
-    cursorBlink: !window.matchMedia("(prefers-reduced-motion: reduce)").matches,
-    theme: theme(),
-    minimumContrastRatio: 4.5,
-  });
-  term.open(box);
-  // The first words a screen reader says in the terminal's field name the
-  // way to screen reader mode (#reader-hint: never shown, never typed).
-  box.querySelector(".xterm-helper-textarea")?.setAttribute("aria-describedby", "reader-hint");
-  darkScheme.addEventListener("change", () => { term.options.theme = theme(); });
-
-  // As many rows as fit the window's height (at most 30, at least 8), so
-  // that at a large zoom or on a small screen the whole terminal, and so the
-  // prompt's row, can be in view at once.
-  function fittingRows() {
-    const row = box.querySelector(".xterm-rows > div");
-    const height = row ? row.getBoundingClientRect().height : 0;
-    if (!(height > 0)) return term.rows;
-    const style = window.getComputedStyle(box);
-    const frame = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) +
-      parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
-    return Math.max(8, Math.min(30, Math.floor((window.innerHeight - frame - 8) / height)));
+  // The open line is finished (a line end came): it joins the transcript.
+  function closeLine() {
+    for (const node of [...openLine.childNodes]) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        addText(transcript, node.data);
+        node.remove();
+      } else {
+        transcript.append(node);
+      }
+    }
+    addText(transcript, "\n");
   }
-  function fit() {
-    const cols = fittingColumns();
-    const rows = fittingRows();
-    if (cols !== term.cols || rows !== term.rows) term.resize(cols, rows);
+  // The field's accessible name is the open line (the prompt); with none,
+  // what the field is for.
+  function nameField() {
+    const prompt = openLine.textContent.trim();
+    if (prompt !== "") field.removeAttribute("aria-label");
+    else field.setAttribute("aria-label", page.state === "over" ? "Press Enter to play again" : "Your answer");
   }
-  fit();
-
-  // After the game writes or a key is typed, the cursor's row (the prompt's,
-  // where the next answer goes) is brought into the window if it is out of
-  // it. The rows' places do not wait for their text: xterm.js draws no text
-  // while the terminal is out of view.
+  // The open line's place in the window, where the next answer goes.
   let following = false;
-  function followCursor() {
+  function followPrompt() {
     if (following) return;
     following = true;
     window.requestAnimationFrame(() => {
       following = false;
-      const row = box.querySelectorAll(".xterm-rows > div")[term.buffer.active.cursorY];
-      if (!row) return;
-      const { top, bottom } = row.getBoundingClientRect();
-      const margin = 4;
-      if (bottom > window.innerHeight) window.scrollBy(0, bottom - window.innerHeight + margin);
-      else if (top < 0) window.scrollBy(0, top - margin);
+      field.parentElement.scrollIntoView({ block: "nearest", inline: "nearest" });
     });
   }
-  term.onWriteParsed(followCursor);
-  term.onData(followCursor);
+
   // A change of zoom is one of the window's size.
-  window.addEventListener("resize", () => {
-    fit();
-    followCursor();
-  });
+  window.addEventListener("resize", followPrompt);
 
-  // Keys that move the focus leave the terminal, as from any field, and never
-  // reach the game: Tab and Shift+Tab (the browser moves the focus), Escape
-  // (to the first control after the terminal).
-  term.attachCustomKeyEventHandler((event) => {
-    if (event.ctrlKey || event.altKey || event.metaKey) return true;
-    if (event.key === "Tab") return false;
-    if (event.key === "Escape") {
-      if (event.type === "keydown") readerBox.focus();
-      return false;
-    }
-    return true;
-  });
+  // Text shown as a console shows it: the game's own, or a sent line
+  // (`sent`), which is set apart. Every line end closes the open line.
+  function show(text, sent) {
+    page.text += text;
+    const lines = text.split("\n");
+    lines.forEach((line, i) => {
+      if (i > 0) closeLine();
+      if (line === "") return;
+      if (!sent) return addText(openLine, line);
+      const mark = document.createElement("b");
+      mark.className = "sent";
+      mark.textContent = line;
+      openLine.append(mark);
+    });
+    nameField();
+    followPrompt();
+  }
 
-  // Screen reader mode: xterm.js's accessibility tree of the rows, whose own
-  // live region (which reads out every line at once, listings included) is
-  // replaced by the page's announcements.
-  const STORED = "kodrell-screen-reader";
-  function remembered() {
-    try {
-      return window.localStorage.getItem(STORED) === "1";
-    } catch {
-      return false;  // No storage here (a file:// page in some browsers).
-    }
+  // The one place where the game's output comes to the page.
+  function showOutput(text) {
+    show(text, false);
+    written += text;
   }
-  function setReader(on) {
-    term.options.screenReaderMode = on;
-    box.querySelector(".xterm-accessibility .live-region")?.remove();
-    // The new rows are redrawn within their first second (the option draws
-    // the screen again): hidden until that is over (below).
-    if (on) {
-      showRows(false);
-      afterDrawn(showRowsWhenFinal);
-    }
-    readerBox.checked = on;
-    clearLog();
-    // What the game last said, for whoever has just turned the mode on.
-    if (on && turns.length > 0) announce(turns.at(-1));
-  }
-  readerBox.addEventListener("change", () => {
-    setReader(readerBox.checked);
-    try {
-      window.localStorage.setItem(STORED, readerBox.checked ? "1" : "0");
-    } catch {
-      // Not remembered where the browser keeps no storage.
-    }
-  });
 
   // What the game wrote since it last waited, and what it wrote before each
   // wait of this game, as the lines to announce.
@@ -216,7 +168,6 @@
   // while one paragraph is spoken whole. The region holds this game's
   // paragraphs (some 12 at most).
   function announce(lines) {
-    if (!term.options.screenReaderMode) return;
     const p = document.createElement("p");
     lines.forEach((line, i) => p.append(...(i > 0 ? [document.createElement("br")] : []), line));
     held.push(p);
@@ -226,10 +177,10 @@
   // frame that draws what the game wrote, when the browser is next idle.
   // Paragraphs go one at a time. When the page opens as the browser starts,
   // Orca, still catching up with the browser, can drop what a live region
-  // says until the focus moves into the page ("not in active tab"), and
-  // Firefox tells of that focus only once its accessibility tree has caught
-  // up with the page, under load well after the load event: so the first
-  // waits until two frames have passed with nothing in the page changed.
+  // says until the focus moves into the page, and Firefox tells of that
+  // focus only once its accessibility tree has caught up with the page,
+  // under load well after the load event: so the first waits until two
+  // frames have passed with nothing in the page changed.
   let held = [];
   let loaded = false;
   const settled = () => whenSettled(() => {
@@ -259,71 +210,14 @@
   // Once the browser is idle: it has told assistive technology of what
   // changed before (WebKit has no idle callback: at the next frame).
   const idle = (fn) => (window.requestIdleCallback ?? window.requestAnimationFrame)(() => fn());
-
-  // The rows for assistive technology: xterm.js redraws them after each
-  // drawing of the screen, at most once a second (a drawing within a second
-  // of the last redraw is followed when that second is over), giving each
-  // row drawn its text anew: some 120 changes for a screen. Orca drops what
-  // it is told of amid such a flood (more than 50 changes waiting), an
-  // announcement too. So the rows are hidden while anything is written, and
-  // shown in one change once they are final: every drawing followed, the
-  // cursor's row as the terminal holds it. The announcement comes after
-  // that change if the rows are final by then, before it if not.
-  let drawn = 0;
-  let redrawn = 0;
-  let whenFinal = null;
-  let hidings = 0;
-  term.onRender(() => { drawn += 1; });
-  new MutationObserver((records) => {
-    if (records.some((record) => record.target.closest?.(".xterm-accessibility-tree"))) redrawn = drawn;
-    if (whenFinal && rowsFinal()) {
-      const then = whenFinal;
-      whenFinal = null;
-      then();
-    }
-  }).observe(box, { childList: true, subtree: true });
-  // Whether the rows have followed every drawing of the screen and show the
-  // cursor's row (when it is in view) as the terminal holds it.
-  function rowsFinal() {
-    if (redrawn !== drawn) return false;
-    const buffer = term.buffer.active;
-    const line = buffer.baseY + buffer.cursorY;
-    const rows = box.querySelectorAll(".xterm-accessibility-tree > div");
-    const row = rows[line - buffer.viewportY];
-    if (!row) return rows.length > 0 && (line < buffer.viewportY || line >= buffer.viewportY + rows.length);
-    // An empty row holds a no-break space; a row not yet drawn has no line
-    // number.
-    return row.hasAttribute("aria-posinset") && row.textContent.replace(/\u00a0/g, " ").trim() ===
-      (buffer.getLine(line)?.translateToString(true) ?? "").trim();
-  }
-  function showRows(shown) {
-    if (!shown) hidings += 1;
-    const rows = box.querySelector(".xterm-accessibility-tree");
-    if (rows) rows.style.visibility = shown ? "" : "hidden";
-  }
-  // The rows are shown at once if they are final, else once they are
-  // (unless they are hidden again first).
-  function showRowsWhenFinal() {
-    const hidden = hidings;
-    whenFinal = () => {
-      if (hidings === hidden) showRows(true);
-    };
-    if (!rowsFinal()) return;
-    whenFinal();
-    whenFinal = null;
-  }
-  const afterDrawn = (fn) => term.write("", () => window.requestAnimationFrame(fn));
   function release() {
     if (!loaded) return;
     const queue = held;
-    afterDrawn(() => {
-      showRowsWhenFinal();
-      idle(() => {
-        if (queue !== held) return;  // The log was cleared since.
-        log.append(queue.shift());
-        if (queue.length > 0) release();
-      });
-    });
+    window.requestAnimationFrame(() => idle(() => {
+      if (queue !== held) return;  // The log was cleared since.
+      log.append(queue.shift());
+      if (queue.length > 0) release();
+    }));
   }
   function clearLog() {
     log.replaceChildren();
@@ -333,92 +227,141 @@
   function endTurn() {
     const lines = announcedLines(written);
     written = "";
-    if (lines.length === 0) return afterDrawn(showRowsWhenFinal);
+    if (lines.length === 0) return;
     turns.push(lines);
     announce(lines);
   }
 
-  // The answer keys type as the keyboard does; pressing one does not take
-  // the focus from where it is.
-  for (const key of document.querySelectorAll("#keys button")) {
-    key.addEventListener("mousedown", (event) => event.preventDefault());
-    key.addEventListener("click", () => term.input(key.dataset.key, true));
-  }
-
-  // A console's line discipline keeps at most 4095 characters of a line
-  // (Linux's: 4096 with the line end); what is typed or pasted beyond that
-  // is dropped, not echoed, until the line ends. xterm-pty's has no limit,
-  // and a line of some 200 KB overflowed its stack when handed over.
-  const LINE_LIMIT = 4095;
-  function limitLines(ldisc) {
-    const input = ldisc.inputFromLowerWithPreprocess.bind(ldisc);
-    ldisc.inputFromLowerWithPreprocess = (byte) => {
-      const ends = byte === 10 || byte === 13;
-      if (ldisc.termios.ICANON_P && !ends && ldisc.toUpperBuf.length >= LINE_LIMIT) return;
-      input(byte);
-    };
-  }
-
-  // lineLimit: the longest line the game can be handed.
-  const page = { term, state: "starting", reading: false, status: null, games: 0, lineLimit: LINE_LIMIT,
-    blocked };
-  window.kodrell = page;
   let game = null;
 
+  // The one place where input is handed to the game: `line` as typed (a
+  // line end at its end if Enter sent it), echoed as a console echoes it.
+  // An empty hand-over is end of input.
+  function handOver(line) {
+    if (!game || page.state !== "playing") return;
+    const current = game;
+    show(line, true);
+    const bytes = new TextEncoder().encode(line);
+    if (current.waiting) {
+      const wake = current.waiting;
+      current.waiting = null;
+      page.reading = false;
+      wake(bytes);
+    } else {
+      current.handed.push(bytes);
+    }
+  }
+  // Sends what the field holds, cut to a line's limit, with `end` after it.
+  function send(end) {
+    const line = field.value.slice(0, LINE_LIMIT);
+    field.value = "";
+    handOver(line + end);
+  }
+
+  // Ctrl-C (or Ctrl-\) stops the game, as it would stop the console game:
+  // "^C" shows after what was typed, and the game never gets that line.
+  function stop() {
+    if (!game || page.state !== "playing") return;
+    const typed = field.value.slice(0, LINE_LIMIT);
+    field.value = "";
+    show(typed, true);
+    show("^C\n", false);
+    finish(game, null, "The game was stopped.");
+  }
+
+  field.addEventListener("keydown", (event) => {
+    if (event.isComposing || event.altKey || event.metaKey) return;
+    const key = event.key.toLowerCase();
+    if (event.key === "Enter" && !event.ctrlKey && !event.shiftKey) {
+      event.preventDefault();
+      if (page.state === "over") start();
+      else send("\n");
+    } else if (event.ctrlKey && key === "d") {
+      event.preventDefault();
+      send("");
+    } else if (event.ctrlKey && (key === "c" || key === "\\") &&
+               field.selectionStart === field.selectionEnd && window.getSelection().isCollapsed) {
+      event.preventDefault();
+      stop();
+    }
+  });
+
+  // A paste lands in the field as in any field. Where it holds line ends,
+  // each sends the line before it, as on a console; what follows the last
+  // stays in the field.
+  field.addEventListener("paste", (event) => {
+    const pasted = event.clipboardData?.getData("text/plain") ?? "";
+    if (!/[\r\n]/.test(pasted) || page.state !== "playing") return;
+    event.preventDefault();
+    const before = field.value.slice(0, field.selectionStart);
+    const after = field.value.slice(field.selectionEnd);
+    const lines = (before + pasted).split(/\r\n|\r|\n/);
+    const rest = lines.pop();
+    for (const line of lines) {
+      field.value = line;
+      send("\n");
+    }
+    field.value = (rest + after).slice(0, LINE_LIMIT);
+    const caret = Math.min(rest.length, LINE_LIMIT);
+    field.setSelectionRange(caret, caret);
+  });
+
+  // The answer keys type into the field as the keyboard does; pressing one
+  // does not take the focus from where it is.
+  for (const key of document.querySelectorAll("#keys button")) {
+    key.addEventListener("mousedown", (event) => event.preventDefault());
+    key.addEventListener("click", () => {
+      const sign = key.dataset.key;
+      if (sign === "Enter") {
+        if (page.state === "over") start();
+        else send("\n");
+        return;
+      }
+      let start_ = field.selectionStart ?? field.value.length;
+      const end = field.selectionEnd ?? start_;
+      if (sign === "Backspace") {
+        if (start_ === end && start_ > 0) start_ -= 1;
+        field.setRangeText("", start_, end, "end");
+      } else if (field.value.length - (end - start_) < LINE_LIMIT) {
+        field.setRangeText(sign, start_, end, "end");
+      }
+    });
+  }
+
   function start() {
-    term.reset();
-    const { master, slave } = openpty();
-    limitLines(master.ldisc);
-    term.loadAddon(master);
-    const current = { master, slave };
+    const current = { handed: [], waiting: null, readings: [] };
     game = current;
-    // Hand-overs not yet read, and the read waiting for one.
-    const handed = [];
-    let waiting = null;
-    slave.onReadable(() => {
-      const bytes = slave.read();
-      if (waiting) {
-        const wake = waiting;
-        waiting = null;
-        page.reading = false;
-        wake(bytes);
-      } else {
-        handed.push(bytes);
-      }
-    });
-    // Ctrl-C (or Ctrl-\) stops the game, as it would stop the console game.
-    // The line discipline echoes "^C" after telling us: end after that.
-    slave.onSignal((signal) => {
-      if (signal === "SIGINT" || signal === "SIGQUIT") {
-        setTimeout(() => finish(current, null, "The game was stopped.", "\n"), 0);
-      }
-    });
     page.state = "playing";
     page.reading = false;
     page.status = null;
     page.games += 1;
+    page.text = "";
+    transcript.replaceChildren();
+    openLine.replaceChildren();
+    field.value = "";
+    overLine.hidden = true;
+    overLine.textContent = "";
     againButton.hidden = true;
     statusLine.textContent = "";
     written = "";
     turns = [];
     clearLog();
-    if (!touch) term.focus();
+    nameField();
+    if (!touch) field.focus();
     KodrellGame({
       kodrellRead: () => {
-        if (current === game) endTurn();
-        if (handed.length > 0) return handed.shift();
-        if (current === game) page.reading = true;
-        return new Promise((resolve) => { waiting = resolve; });
+        if (current !== game) return new Promise(() => {});
+        endTurn();
+        if (current.handed.length > 0) return current.handed.shift();
+        page.reading = true;
+        return new Promise((resolve) => { current.waiting = resolve; });
       },
       kodrellWrite: (fd, bytes) => {
-        if (current !== game || page.state !== "playing") return;
-        if (term.options.screenReaderMode) showRows(false);
-        slave.write(Array.from(bytes));
-        written += latin1.decode(bytes);
+        if (current === game && page.state === "playing") showOutput(latin1.decode(bytes));
       },
-      kodrellNow: frozen === null ? undefined : () => frozen,
-      onExit: (status) => finish(current, status, "The game is over.", ""),
-    }).catch((error) => finish(current, null, "The game could not run: " + error, "\n"));
+      kodrellNow: clockReading,
+      onExit: (status) => finish(current, status, "The game is over."),
+    }).catch((error) => finish(current, null, "The game could not run: " + error));
   }
 
   // How a game that has ended ended, in its own words: what it wrote after
@@ -430,30 +373,24 @@
     return (last.length > 1 ? last.slice(0, -1) : last).join(" ");
   }
 
-  // `before` ends a line the game left open (the game's own ends close theirs).
-  function finish(current, status, text, before) {
+  function finish(current, status, text) {
     if (current !== game || page.state !== "playing") return;
     const report = status === null ? "" : finalReport() + " ";
     endTurn();
-    // Keys no longer reach the game's line discipline; Enter starts anew.
     // A game stopped while it waits for a line never gets one.
-    current.master.dispose();
+    current.waiting = null;
     page.reading = false;
-    if (term.options.screenReaderMode) showRows(false);
-    current.slave.write(before + "\x1b[1m" + text + " Press Enter to play again.\x1b[0m\n");
-    afterDrawn(showRowsWhenFinal);
     page.state = "over";
     page.status = status;
+    overLine.textContent = text + " Press Enter to play again.";
+    overLine.hidden = false;
+    nameField();
+    followPrompt();
     statusLine.textContent = report + text + " Press Enter or the button to play again.";
     againButton.hidden = false;
   }
 
-  term.onData((data) => {
-    if (page.state === "over" && /[\r\n]/.test(data)) start();
-  });
   againButton.addEventListener("click", start);
-  const asked = params.get("reader");
-  setReader(asked === "1" || (asked !== "0" && remembered()));
   start();
 
   // The web app (doc/web.md): where the page is the app's start page (the

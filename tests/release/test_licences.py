@@ -1,17 +1,15 @@
 """The licences in a release: every download carries the licence text of
 each package it bundles, as the sources keep it (LICENSE, packaging/licenses/).
 
-Usage: python3 test_licences.py RELEASE_DIR NPM_DIR SOURCE_DIR web=FILE,... windows=FILE,...
+Usage: python3 test_licences.py RELEASE_DIR SOURCE_DIR web=FILE,... windows=FILE,...
 
-RELEASE_DIR holds what tools/release.sh made; NPM_DIR the npm packages its
-web build installed; the FILE lists are cmake/notices.cmake's, relative to
+RELEASE_DIR holds what tools/release.sh made; the FILE lists are cmake/notices.cmake's, relative to
 SOURCE_DIR.
 """
 
 import glob
 import html
 import io
-import json
 import os
 import re
 import subprocess
@@ -20,7 +18,7 @@ import tarfile
 import unittest
 import zipfile
 
-RELEASE = NPM = SOURCE = None
+RELEASE = SOURCE = None
 NOTICES = {}
 
 # What shows that a part is linked into kodrell.exe, and the licence it asks for.
@@ -98,22 +96,6 @@ class Licences(unittest.TestCase):
         self.assertIn("Copyright (c) %s\n" % holder, licence)
         self.assertTrue(licence.endswith(text), "the .deb's Expat text is not LICENSE's:\n" + text)
 
-    def test_page_carries_every_npm_package_it_bundles(self):
-        # As installed, so that a new package, or a new version with another
-        # licence, fails here until packaging/licenses/ has its text.
-        with open(os.path.join(SOURCE, "web", "package.json")) as f:
-            packages = json.load(f)["dependencies"]
-        self.assertTrue(packages)
-        for package in packages:
-            with self.subTest(package=package):
-                found = glob.glob(os.path.join(NPM, "node_modules", package, "LICENSE*"))
-                self.assertEqual(len(found), 1, "%s: %s" % (package, found))
-                with open(found[0], encoding="utf-8") as f:
-                    text = f.read()
-                for carrier in ("the page's top comment", "the web zip's LICENSE.txt"):
-                    self.assertTrue(text in self.carriers[carrier][0],
-                                    "%s lacks %s" % (carrier, found[0]))
-
     def test_windows_licence_covers_what_the_exe_links(self):
         exe = unzip("kodrell-*-win64.zip", "kodrell.exe")
         text, files = self.carriers["the Windows zip's LICENSE.txt"]
@@ -125,11 +107,11 @@ class Licences(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 5:
         sys.exit(__doc__.strip().splitlines()[3])
-    RELEASE, NPM, SOURCE = sys.argv[1:4]
-    for arg in sys.argv[4:6]:
+    RELEASE, SOURCE = sys.argv[1:3]
+    for arg in sys.argv[3:5]:
         kind, files = arg.split("=", 1)
         NOTICES[kind] = files.split(",")
-    del sys.argv[1:6]
+    del sys.argv[1:5]
     unittest.main()

@@ -40,43 +40,21 @@ async function axe(page) {
   AXE_OPTIONS);
 }
 
-// Screen reader mode on or off, as the player's box is ticked (a click
-// event, as a Space on it gives, without moving the focus).
-function setReader(page, on) {
-  return page.evaluate((wanted) => {
-    const box = document.getElementById("reader");
-    if (box.checked !== wanted) box.click();
-  }, on);
-}
-
-// The page remembers screen reader mode: what a scenario turned on must not
-// reach the next page of the same browser.
-function forgetReader(page) {
-  return page.evaluate(() => window.localStorage.clear(), null);
-}
-
 const focused = (page) => page.evaluate(() =>
-  document.activeElement?.id || document.activeElement?.className || "", null);
-const TERMINAL_INPUT = /xterm-helper-textarea/;
+  document.activeElement?.id || document.activeElement?.tagName || "", null);
+const FIELD = "answer";
 
-// The runs of axe-core at the stages of a game, as [screen reader mode,
-// colour scheme]: each stage with the mode off and on, in the two schemes
-// by turns, so that the six runs hold every pair of stage, mode and scheme
-// (twelve runs would hold every triple, at twice the time).
-const AXE_RUNS = [[[false, "light"], [true, "dark"]],
-  [[true, "light"], [false, "dark"]],
-  [[false, "light"], [true, "dark"]]];
+// The colour schemes axe-core is run in at each stage of a game.
+const AXE_SCHEMES = ["light", "dark"];
 
-// axe-core on the page at the stage numbered `index`, the runs of
-// AXE_RUNS in the schemes this browser shows: the violations found, as lines.
-async function axeViolations(browser, page, index, stage) {
+// axe-core on the page at a stage of the game, in each colour scheme this
+// browser shows: the violations found, as lines.
+async function axeViolations(browser, page, stage) {
   const found = [];
-  for (const [reader, scheme] of AXE_RUNS[index].filter(([, s]) => browser.schemes.includes(s))) {
-    await setReader(page, reader);
+  for (const scheme of AXE_SCHEMES.filter((s) => browser.schemes.includes(s))) {
     await page.scheme(scheme);
     for (const v of await axe(page)) {
-      found.push(`${stage}, ${scheme}, screen reader mode ${reader ? "on" : "off"}: ${v.id} ` +
-        `(${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
+      found.push(`${stage}, ${scheme}: ${v.id} (${v.targets.length}: ${v.targets.slice(0, 3).join(", ")})`);
     }
   }
   await page.scheme(browser.schemes[0]);
@@ -88,51 +66,44 @@ async function axeViolations(browser, page, index, stage) {
 // truthfully, then a lie, the shortest way to an end after a listing.
 export async function axeThroughout(browser, url) {
   const secret = REPLAYED;
-  const page = await browser.open(withQuery(url, `reader=0&t=${CLOCK}`));
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   try {
     const found = [];
     const first = await nextQuestion(page, 1);
-    found.push(...await axeViolations(browser, page, 0, "start"));
+    found.push(...await axeViolations(browser, page, "start"));
     await page.type(answersFor(secret)[lastGuess(first)]);
     await page.press("Enter");
     await nextQuestion(page, 2);
-    found.push(...await axeViolations(browser, page, 1, "after the first guess"));
-    await setReader(page, false);
+    found.push(...await axeViolations(browser, page, "after the first guess"));
     await page.type("-+");
     await page.press("Enter");
     await closingShown(page);
     await endWithEnter(page);
-    found.push(...await axeViolations(browser, page, 2, "end"));
+    found.push(...await axeViolations(browser, page, "end"));
     assert.deepEqual(found, []);
   } finally {
-    await forgetReader(page);
     await page.close();
   }
 }
 
-// From the loaded page: Tab to the screen reader box, Space turns the mode
-// on, Shift+Tab back; Escape leaves the terminal for the box too. None of
-// these reaches the game: the whole honest game then played shows the
-// model's screen. The terminal shows a focus ring, and the mode is still
-// on after a reload.
+// From the loaded page, the field has the keys; Tab leaves it, Shift+Tab
+// comes back, and Escape, typed there, does nothing. None of these reaches
+// the game: the whole honest game then played shows the model's screen. The
+// field shows a focus ring, and after a reload it has the keys again.
 export async function keyboardGame(browser, url, secret) {
   const game = modelGame(CLOCK, ["--secret", secret]);
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   try {
     await nextQuestion(page, 1);
-    assert.match(await focused(page), TERMINAL_INPUT, "the terminal has the keys at the start");
+    assert.equal(await focused(page), FIELD, "the field has the keys at the start");
     await page.press("Tab");
-    assert.equal(await focused(page), "reader");
-    await page.press("Space");
-    assert.equal(await page.evaluate(() => window.kodrell.term.options.screenReaderMode, null), true);
+    assert.notEqual(await focused(page), FIELD, "Tab did not leave the field");
     await page.press("Shift-Tab");
-    assert.match(await focused(page), TERMINAL_INPUT);
+    assert.equal(await focused(page), FIELD, "Shift+Tab did not come back to the field");
     await page.press("Escape");
-    assert.equal(await focused(page), "reader");
-    await page.press("Shift-Tab");
-    assert.match(await focused(page), TERMINAL_INPUT);
+    assert.equal(await focused(page), FIELD);
     const ring = await page.evaluate(() => {
-      const style = window.getComputedStyle(document.getElementById("terminal"));
+      const style = window.getComputedStyle(document.getElementById("answer"));
       return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
     }, null);
     assert.ok(ring.style !== "none" && ring.width >= 2, `focus ring ${JSON.stringify(ring)}`);
@@ -140,10 +111,8 @@ export async function keyboardGame(browser, url, secret) {
     assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
     await page.reload();
     await nextQuestion(page, 1);
-    assert.deepEqual(await page.evaluate(() => [document.getElementById("reader").checked,
-      window.kodrell.term.options.screenReaderMode], null), [true, true], "the mode was forgotten");
+    assert.equal(await focused(page), FIELD, "the field has the keys after a reload");
   } finally {
-    await forgetReader(page);
     await page.close();
   }
 }
@@ -169,7 +138,7 @@ async function heardWhen(page, what, ready, timeout = 15000) {
   }
 }
 
-// What screen reader mode announces in the model's honest game for `secret`
+// What the page announces in the model's honest game for `secret`
 // at the frozen second `clock`: {turns, report}, where turns[n] is the lines
 // of the (n + 1)th wait for an answer (the rules and the first guess; then
 // the count, the listing by its size alone, the guess; the prompt each
@@ -190,7 +159,8 @@ export function announcedGame(clock, secret) {
 }
 
 // A whole honest game played from the accessibility tree alone (Chromium's,
-// through playwright's ARIA snapshot): each turn's guess is read from the
+// through playwright's ARIA snapshot), the page opened as any link opens it
+// (no parameter, nothing turned on): each turn's guess is read from the
 // live log, which must have said, turn by turn, what the model's game
 // writes: the rules and the first guess; then the count, the listing by its
 // size alone, the guess; the prompt each time; at the end the game's report
@@ -198,7 +168,7 @@ export function announcedGame(clock, secret) {
 export async function screenReaderGame(browser, url, secret) {
   const { turns, report } = announcedGame(CLOCK, secret);
   assert.ok(turns.length >= 3, "a game with listings");
-  const page = await browser.open(withQuery(url, `reader=1&t=${CLOCK}`));
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   try {
     let before = 0;
     for (const [n, expected] of turns.entries()) {
@@ -219,7 +189,7 @@ export async function screenReaderGame(browser, url, secret) {
   }
 }
 
-// Every other end of a game, as announced in screen reader mode: the
+// Every other end of a game, as announced: the
 // game's last words before its closing line in the log, and those words
 // with how to play again on the status line. Three ends on one page (Enter
 // plays again; the clock stays frozen at a second where the third guess
@@ -231,7 +201,7 @@ export async function endsAnnounced(browser, urls) {
     ["no code left", ["----", "+"], TEXTS.no_candidate],
     ["a lie", ["-+"], TEXTS.liar],
   ];
-  const page = await browser.open(withQuery(urls.file, `reader=1&t=${one.clock}`));
+  const page = await browser.open(withQuery(urls.file, `t=${one.clock}`));
   try {
     for (const [round, [name, answers, report]] of ends.entries()) {
       const model = modelGame(one.clock, [`--input=${answers.join("\\n")}\\n\\n`]).stdout;
@@ -254,7 +224,7 @@ export async function endsAnnounced(browser, urls) {
   } finally {
     await page.close();
   }
-  const ten = await browser.open(withQuery(urls.tenTurns, `reader=1&t=${CLOCK}`));
+  const ten = await browser.open(withQuery(urls.tenTurns, `t=${CLOCK}`));
   try {
     await nextQuestion(ten, 1);
     await ten.type("--");
@@ -270,25 +240,25 @@ export async function endsAnnounced(browser, urls) {
   }
 }
 
-// Waits until the cursor's row (the prompt's, where the answer is typed)
-// is inside the window, and nothing scrolls sideways.
+// Waits until the open line (the prompt's, where the answer is typed) is
+// inside the window, and nothing scrolls sideways.
 async function promptInView(page, when) {
   const end = Date.now() + 15000;
   for (;;) {
     const seen = await page.evaluate(() => {
-      const rows = document.querySelectorAll(".xterm-rows > div");
-      const { top, bottom } = rows[window.kodrell.term.buffer.active.cursorY].getBoundingClientRect();
+      const { top, bottom } = document.querySelector(".open-line").getBoundingClientRect();
       return { top, bottom, height: window.innerHeight, wide: document.documentElement.scrollWidth,
         width: window.innerWidth };
     }, null);
-    if (seen.top >= 0 && seen.bottom <= seen.height && seen.wide <= seen.width) return;
+    // Within a pixel: the window scrolls by whole pixels, lines are laid out finer.
+    if (seen.top >= -1 && seen.bottom <= seen.height + 1 && seen.wide <= seen.width) return;
     if (Date.now() > end) assert.fail(`${when}: ${JSON.stringify(seen)}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
 
 // At 200% zoom of a 1280 x 800 screen (640 x 400 CSS pixels), then at 320
-// CSS pixels wide (1280 x 1024 at 400%): the prompt's row is in view after
+// CSS pixels wide (1280 x 1024 at 400%): the prompt's line is in view after
 // each guess and while an answer is typed, and nothing scrolls sideways.
 export async function zoomedGame(browser, url, secret) {
   const page = await browser.open(url);
@@ -310,13 +280,14 @@ export async function zoomedGame(browser, url, secret) {
 }
 
 // In forced colours (Chromium's emulation), on a touch screen: the
-// terminal's frame, the focus ring and the answer keys' edges are drawn.
+// console's frame, the field's edge, its focus ring and the answer keys'
+// edges are drawn.
 export async function forcedColours(browser, url) {
   const page = await browser.open(url, { phone: true });
   try {
     await page.raw.emulateMedia({ forcedColors: "active" });
     await nextQuestion(page, 1);
-    await page.evaluate(() => window.kodrell.term.focus(), null);
+    await page.evaluate(() => document.getElementById("answer").focus(), null);
     const drawn = await page.evaluate(() => {
       const edge = (element, side) => {
         const style = window.getComputedStyle(element);
@@ -324,13 +295,14 @@ export async function forcedColours(browser, url) {
       };
       return {
         forced: window.matchMedia("(forced-colors: active)").matches,
-        frame: edge(document.getElementById("terminal"), "borderTop"),
-        ring: edge(document.getElementById("terminal"), "outline"),
+        frame: edge(document.getElementById("console"), "borderTop"),
+        field: edge(document.getElementById("answer"), "borderBottom"),
+        ring: edge(document.getElementById("answer"), "outline"),
         keys: Array.from(document.querySelectorAll("#keys button"), (key) => edge(key, "borderTop")),
       };
     }, null);
     assert.ok(drawn.forced, "forced colours are on");
-    for (const [what, edge] of [["frame", drawn.frame], ["focus ring", drawn.ring],
+    for (const [what, edge] of [["frame", drawn.frame], ["field", drawn.field], ["focus ring", drawn.ring],
       ...drawn.keys.map((key, i) => [`key ${i + 1}`, key])]) {
       assert.ok(edge.style !== "none" && edge.style !== "hidden" && edge.width >= 1,
         `${what}: ${JSON.stringify(edge)}`);
@@ -358,10 +330,10 @@ export const KEYBOARD_SCENARIOS = {
 
 // Chromium: its accessibility tree, and forced colours.
 export const CHROMIUM_ACCESS_SCENARIOS = {
-  "a whole game played from the accessibility tree, each turn announced once":
+  "a whole game played from the accessibility tree, each turn announced once, no mode to turn on":
     (browser, urls) => screenReaderGame(browser, urls.file, REPLAYED),
   "every end of a game is announced with how to play again":
     (browser, urls) => endsAnnounced(browser, urls),
-  "forced colours draw the terminal's frame, the focus ring and the keys":
+  "forced colours draw the console's frame, the field, the focus ring and the keys":
     (browser, urls) => forcedColours(browser, urls.file),
 };

@@ -55,13 +55,12 @@ if (inlined + rest.length !== page.length) throw new Error("the parts do not add
 // screen of `url`, in a fresh context.
 async function firstPrompt(browser, url) {
   const tab = await browser.open(url, { fresh: true });
+  // The prompt as drawn: the open line of today's page, a row of the
+  // terminal on an earlier page.
   const handle = await tab.raw.waitForFunction((prompt) => {
-    const buffer = window.kodrell?.term.buffer.active;
-    if (!buffer) return false;
-    for (let y = buffer.length - 1; y >= 0; y--) {
-      if (buffer.getLine(y).translateToString(true).startsWith(prompt)) return performance.now();
-    }
-    return false;
+    const drawn = document.getElementById("prompt")?.innerText ??
+      [...document.querySelectorAll(".xterm-rows > div")].map((row) => row.textContent).join("\n");
+    return drawn.includes(prompt) ? performance.now() : false;
   }, PROMPT, { polling: 5, timeout: 20000 });
   const ms = await handle.jsonValue();
   await tab.close();

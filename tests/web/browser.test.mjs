@@ -3,9 +3,8 @@
 // opened from disk and from Python's plain static server. The scenarios
 // (scenarios.mjs) are the ones every engine runs; so is axe-core, and the
 // keyboard and zoom (access.mjs) Firefox's too; the accessibility tree,
-// forced colours, the phone, a desktop's keys and the cursor's blink are
-// Chromium's alone here, and so are the pastes and the typing ahead
-// (PASTE_SCENARIOS).
+// forced colours, the phone and a desktop's keys are Chromium's alone here,
+// and so are the pastes and the typing ahead (PASTE_SCENARIOS).
 // Environment: see site.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -52,16 +51,6 @@ describe("pastes and typing ahead in Chromium", () => {
 describe("Chromium only", () => {
   test("a phone: a whole game won by tapping the page's keys", () =>
     phoneGame(browser, site.urls.file, secrets[1]));
-
-  test("the cursor blinks unless the player asks for reduced motion", async () => {
-    for (const [phone, blinks] of [[true, true], [false, false]]) {
-      const page = await browser.open(site.urls.file, { phone });
-      await nextQuestion(page, 1);
-      assert.equal(await page.evaluate(() => window.kodrell.term.options.cursorBlink, null), blinks,
-        phone ? "the phone's page (no preference)" : "the desktop's page (reduced motion)");
-      await page.close();
-    }
-  });
 
   test("on a desktop the answer keys are out of the way", async () => {
     const page = await browser.open(site.urls.file);

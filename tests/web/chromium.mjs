@@ -13,9 +13,8 @@
 // first visit; so does a page opened with {init: fn}, where fn runs before
 // the page's own scripts.
 //
-// The desktop tab asks for reduced motion, so its pages' cursor does not
-// blink: a blinking cursor kept a waiting page at some 40% of a core (the
-// phone's tab and fresh pages blink as a player's would).
+// The desktop tab asks for reduced motion (the phone's tab and fresh pages
+// do not, as a player's would not).
 //
 // KODRELL_CHROMIUM names the browser (default /usr/bin/chromium).
 import { createRequire } from "node:module";
@@ -24,11 +23,15 @@ import { NPM_DIR, env } from "./site.mjs";
 
 const { chromium } = createRequire(path.join(NPM_DIR, "package.json"))("playwright-core");
 const KEYS = { "Enter": "Enter", "Backspace": "Backspace", "Ctrl-D": "Control+d", "Ctrl-C": "Control+c",
-  "Tab": "Tab", "Shift-Tab": "Shift+Tab", "Escape": "Escape", "Space": "Space" };
-const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  "Left": "ArrowLeft", "Home": "Home", "Ctrl-A": "Control+a",
+  "Tab": "Tab", "Shift-Tab": "Shift+Tab", "Escape": "Escape" };
+// The clipboard, which paste() fills before Ctrl+V.
+const CLIPBOARD = ["clipboard-read", "clipboard-write"];
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  permissions: CLIPBOARD };
 // A new context's media, which a page's emulateMedia changes for its tab.
 const MEDIA = { media: null, colorScheme: "light", reducedMotion: "no-preference", forcedColors: "none" };
-const DESKTOP = { reducedMotion: "reduce" };
+const DESKTOP = { reducedMotion: "reduce", permissions: CLIPBOARD };
 
 // A playwright page as the scenarios' page (without close).
 function driven(page) {
@@ -37,6 +40,11 @@ function driven(page) {
     type: (text) => page.keyboard.type(text),
     press: (key) => page.keyboard.press(KEYS[key]),
     tap: (name) => page.getByRole("button", { name, exact: true }).tap(),
+    // A paste as a player makes one: the text on the clipboard, then Ctrl+V.
+    async paste(text) {
+      await page.evaluate((data) => navigator.clipboard.writeText(data), text);
+      await page.keyboard.press("Control+v");
+    },
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     reload: () => page.reload(),
     resize: (width, height) => page.setViewportSize({ width, height }),

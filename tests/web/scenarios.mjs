@@ -6,7 +6,10 @@
 //   browser.open(url, {phone}) -> page   a new page at `url`; with phone, a
 //                                        390 x 844 touch screen
 //   page.type(text)                      typed as keys
-//   page.press(key)                      "Enter", "Backspace", "Ctrl-D", "Ctrl-C"
+//   page.press(key)                      "Enter", "Backspace", "Ctrl-D", "Ctrl-C",
+//                                        "Left", "Home", "Ctrl-A"
+//   page.paste(text)                     text put on the clipboard and pasted
+//                                        with Ctrl+V (Chromium's driver)
 //   page.tap(name)                       taps the button of that accessible name
 //   page.evaluate(fn, arg)               fn(arg) in the page (fn must not close
 //                                        over anything), its result
@@ -14,16 +17,19 @@
 // and, for the accessibility scenarios (access.mjs):
 //   browser.schemes                      the colour schemes a page can show
 //   page.scheme(name)                    shows "light" or "dark" (one of those)
-//   page.press(key)                      also "Tab", "Shift-Tab", "Escape", "Space"
-//   page.reload(), page.resize(w, h)     where the engine's driver has them
+//   page.press(key)                      also "Tab", "Shift-Tab", "Escape"
+//   page.resize(w, h)                    the window's inside made w x h CSS
+//                                        pixels (or as near as the engine goes)
+//   page.reload()                        where the engine's driver has it
 //                                        (Chromium's and Firefox's)
 //   page.iconsLoaded()                   waits until the browser has loaded the
 //                                        icons the page links, where the driver
 //                                        sees those loads (Firefox's)
-// The screen is read from the terminal's buffer, as a person sees it:
-// typed answers echoed after the prompt, lines without trailing blanks, and
-// only once the DOM's rows show what the buffer holds (they follow it a few
-// tens of milliseconds later).
+// The screen is read as a person sees it: the transcript as the browser
+// draws it (its rendered text), then the open line (the prompt and what is
+// typed in the field after it) and the page's own line under a finished
+// game, lines without trailing blanks; and it is read only while what is
+// drawn is window.kodrell.text, the game's text as a console shows it.
 import assert from "node:assert/strict";
 import { chooseSeed, gameFacts, modelGame } from "./site.mjs";
 
@@ -65,32 +71,26 @@ export function withQuery(url, query) {
   return query ? `${url}${url.includes("?") ? "&" : "?"}${query}` : url;
 }
 
-// Runs in the page: the screen's lines (wrapped rows joined, trailing
-// blanks and trailing empty lines dropped), whether the DOM's rows show the
-// buffer's visible rows yet, and window.kodrell's state.
+// Runs in the page: the screen's lines (trailing blanks and trailing empty
+// lines dropped), whether the transcript and the open line as drawn are
+// window.kodrell.text, and window.kodrell's state.
 function readScreen() {
   const page = window.kodrell;
   if (!page) return null;
-  const buffer = page.term.buffer.active;
-  const lines = [];
-  for (let i = 0; i < buffer.length; i++) {
-    const line = buffer.getLine(i);
-    const text = line.translateToString(false);
-    if (line.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
-    else lines.push(text);
-  }
-  // Blanks that the game or an erasing Backspace wrote are text to the
-  // buffer; on the screen no trailing blank shows.
-  for (let i = 0; i < lines.length; i++) lines[i] = lines[i].trimEnd();
-  while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
-  const shown = [];
-  for (let y = buffer.viewportY; y < buffer.viewportY + page.term.rows; y++) {
-    shown.push((buffer.getLine(y)?.translateToString(true) ?? "").trimEnd());
-  }
-  const rows = Array.from(document.querySelectorAll(".xterm-rows > div"),
-    (row) => row.textContent.replace(/\u00a0/g, " ").trimEnd());
-  const agree = rows.length === shown.length && rows.every((row, i) => row === shown[i]);
-  return { lines, agree, state: page.state, reading: page.reading, status: page.status,
+  const drawn = (id) => document.getElementById(id).innerText;
+  // The transcript holds whole lines; the open line starts a line of its own.
+  let text = drawn("transcript");
+  if (text !== "" && !text.endsWith("\n")) text += "\n";
+  text += drawn("prompt");
+  const tidy = (t) => t.split("\n").map((line) => line.trimEnd()).join("\n").replace(/\n+$/, "");
+  const agree = tidy(text) === tidy(page.text);
+  const over = document.getElementById("over");
+  // The page's own line under a finished game starts a line of its own.
+  let shown = text + document.getElementById("answer").value;
+  if (!over.hidden) shown += `${shown === "" || shown.endsWith("\n") ? "" : "\n"}${over.innerText}`;
+  const lines = tidy(shown).split("\n");
+  if (lines.length === 1 && lines[0] === "") lines.pop();
+  return { lines, agree, text: page.text, state: page.state, reading: page.reading, status: page.status,
     games: page.games };
 }
 
@@ -98,8 +98,9 @@ export async function screen(page) {
   return (await page.evaluate(readScreen, null)).lines;
 }
 
-// Waits until the DOM shows the buffer and `ready(lines, {state, status,
-// games})` holds; returns the lines, or fails with the end of the screen.
+// Waits until what is drawn is window.kodrell.text and `ready(lines,
+// {state, status, games})` holds; returns the lines, or fails with the end of
+// the screen.
 export async function waitFor(page, what, ready, timeout = 15000) {
   const end = Date.now() + timeout;
   for (;;) {
@@ -107,8 +108,9 @@ export async function waitFor(page, what, ready, timeout = 15000) {
     if (seen && seen.agree && ready(seen.lines, seen)) return seen.lines;
     if (Date.now() > end) {
       assert.fail(`no ${what} within ${timeout} ms; ` +
-        (seen ? `state ${seen.state}, DOM ${seen.agree ? "agrees" : "lags"}; screen ends:\n` +
-          seen.lines.slice(-6).join("\n") : "no window.kodrell"));
+        (seen ? `state ${seen.state}, ${seen.agree ? "drawn as window.kodrell.text" :
+          `drawn otherwise than window.kodrell.text, which ends ${JSON.stringify(seen.text.slice(-80))}`}; ` +
+          `screen ends:\n${seen.lines.slice(-6).join("\n")}` : "no window.kodrell"));
     }
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
@@ -228,6 +230,86 @@ export async function correctedGame(browser, url) {
   await page.close();
 }
 
+// A replayed game whose answers are edited in the field as in any field,
+// by turns: the last sign typed first, Left, then the rest; all but the
+// first sign typed, Home, then the first; a wrong answer typed, selected
+// whole (Ctrl-A) and typed over. Enter sends the line as it stands: the
+// screen must be the model's, line for line.
+export async function editedGame(browser, url) {
+  const clock = 1700000000;
+  const game = modelGame(clock, ["--secret", "5012"]);
+  assert.ok(game.lines.filter((line) => line.length >= 2).length >= 2, "answers of two signs or more");
+  const page = await browser.open(withQuery(url, `t=${clock}`));
+  let turn = 0;
+  const editing = async (answer) => {
+    const way = turn++ % 3;
+    if (way === 0) {
+      await page.type(answer.slice(-1));
+      await page.press("Left");
+      await page.type(answer.slice(0, -1));
+    } else if (way === 1) {
+      await page.type(answer.slice(1));
+      await page.press("Home");
+      await page.type(answer.slice(0, 1));
+    } else {
+      await page.type("+-+-");
+      await page.press("Ctrl-A");
+      if (answer === "") await page.press("Backspace");
+      else await page.type(answer);
+    }
+  };
+  await playHonestly(page, "5012", editing);
+  assert.ok(turn >= 3, "every way of editing was used");
+  assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+  await page.close();
+}
+
+// Runs in the page: the words and codes of the game's text that the
+// browser draws on more than one line (a word: a run of characters other
+// than blanks; in a listing's row each code with its bar), and how wide the
+// page is against its window.
+function cutWords() {
+  const cut = [];
+  const range = document.createRange();
+  const walker = document.createTreeWalker(document.getElementById("console"), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (const word of node.data.matchAll(/[^\s|]+\|?/g)) {
+      range.setStart(node, word.index);
+      range.setEnd(node, word.index + word[0].length);
+      const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (tops.size > 1) cut.push(word[0]);
+    }
+  }
+  return { cut, wide: document.documentElement.scrollWidth, width: window.innerWidth };
+}
+
+// At 280 and 390 CSS pixels wide, and at 640 (200% zoom of a 1280-pixel
+// window), a replayed game whose first answer brings the longest listing:
+// after each answer no word or code of what the page shows is cut across
+// lines, and nothing scrolls sideways.
+export async function wordsWhole(browser, url) {
+  const game = longListingGame();
+  for (const [width, height] of [[280, 600], [390, 844], [640, 400]]) {
+    const page = await browser.open(withQuery(url, `t=${CLOCK}`));
+    try {
+      await page.resize(width, height);
+      for (const [n, answer] of game.lines.slice(0, -1).entries()) {
+        await promptsShown(page, n + 1);
+        const seen = await page.evaluate(cutWords, null);
+        assert.ok(seen.width <= width && seen.width >= width - 20, `the window is ${seen.width} px wide, not ${width}`);
+        assert.deepEqual(seen.cut.slice(0, 5), [], `at ${width} px, prompt ${n + 1}: words cut`);
+        assert.ok(seen.wide <= seen.width, `at ${width} px the page is ${seen.wide} px wide`);
+        await page.type(answer);
+        await page.press("Enter");
+      }
+      await closingShown(page);
+      await endWithEnter(page);
+    } finally {
+      await page.close();
+    }
+  }
+}
+
 // Honest games on the real clock, one after the other on one page (Enter
 // plays again), each won with the game's report.
 export async function honestGames(browser, url, secrets) {
@@ -319,17 +401,15 @@ export async function tenTurnWait(browser, tenTurnsUrl) {
 // A phone: answer keys named +, -, Backspace and Enter, with which a whole
 // game is won by tapping (a slip corrected with Backspace); the phone's own
 // keyboard is not brought up (no text field takes the focus); no sideways
-// scrolling; text of at least 12 px; a width of whole five-column codes.
+// scrolling; the field's text of at least 16 px, so that no phone zooms in
+// when it is tapped.
 export async function phoneGame(browser, url, secret) {
   const page = await browser.open(url, { phone: true });
   await nextQuestion(page, 1);
   const layout = () => page.evaluate(() => {
-    const term = window.kodrell.term;
-    const row = document.querySelector(".xterm-rows > div");
     const active = document.activeElement;
     return {
-      cols: term.cols,
-      fontPx: parseFloat(getComputedStyle(row).fontSize),
+      fieldPx: parseFloat(getComputedStyle(document.getElementById("answer")).fontSize),
       scrollWidth: document.documentElement.scrollWidth,
       width: window.innerWidth,
       typing: active !== null && (active.tagName === "TEXTAREA" || active.tagName === "INPUT" ||
@@ -337,8 +417,7 @@ export async function phoneGame(browser, url, secret) {
     };
   }, null);
   const before = await layout();
-  assert.equal(before.cols % 5, 0, `${before.cols} columns`);
-  assert.ok(before.fontPx >= 12, `${before.fontPx} px text`);
+  assert.ok(before.fieldPx >= 16, `${before.fieldPx} px text in the field`);
   assert.ok(before.scrollWidth <= before.width, `page ${before.scrollWidth} px wide in ${before.width}`);
   let slipped = false;
   const tapAnswer = async (answer) => {
@@ -377,18 +456,6 @@ function promptsShown(page, n) {
   return waitFor(page, `prompt ${n}`, (lines) => prompts(lines) === n && lines.at(-1) === PROMPT);
 }
 
-// A paste as the browser delivers one: a paste event on the terminal's text
-// field, whose text xterm.js hands to the line discipline (each line end
-// as Enter).
-function paste(page, text) {
-  return page.evaluate((data) => {
-    const transfer = new DataTransfer();
-    transfer.setData("text/plain", data);
-    document.querySelector(".xterm-helper-textarea").dispatchEvent(
-      new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));
-  }, text);
-}
-
 // Every answer of a game pasted at once at the first prompt: echoed there,
 // as on a console, then read one per prompt, in order.
 export async function pastedAnswers(browser, url) {
@@ -397,7 +464,7 @@ export async function pastedAnswers(browser, url) {
   assert.ok(game.lines.length >= 4, "a game of a few turns");
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   await nextQuestion(page, 1);
-  await paste(page, pasted);
+  await page.paste(pasted);
   await closingShown(page);
   const at = game.stdout.indexOf(PROMPT) + PROMPT.length + 1;
   assertScreen(gameLines(await endWithEnter(page)),
@@ -405,9 +472,9 @@ export async function pastedAnswers(browser, url) {
   await page.close();
 }
 
-// `size` bytes of signs pasted without a line end, then Enter: the line
-// discipline keeps the first window.kodrell.lineLimit of them, as a
-// console does, and hands that line over; the game refuses it and asks
+// `size` bytes of signs pasted without a line end, then Enter: the field
+// keeps the first window.kodrell.lineLimit of them, as a console does, and
+// hands that line over; the game refuses it and asks
 // again, and the rest of the game, typed, goes on.
 export async function longPaste(browser, url, size) {
   const game = longListingGame();
@@ -417,7 +484,7 @@ export async function longPaste(browser, url, size) {
   const long = "+-".repeat(size / 2);
   const model = modelGame(CLOCK, ["--input-file=-"], long.slice(0, limit) + "\n" + game.input);
   assert.ok(model.stdout.includes(TEXTS.prompt + TEXTS.rejection + TEXTS.prompt));
-  await paste(page, long);
+  await page.paste(long);
   await page.press("Enter");
   for (const [n, answer] of game.lines.slice(0, -1).entries()) {
     await promptsShown(page, n + 2);
@@ -429,46 +496,22 @@ export async function longPaste(browser, url, size) {
   await page.close();
 }
 
-// The second answer typed while the 1320-code listing that the first one
-// brings is drawn: the keys go in (through term.input, as the page's own
-// answer keys type) as soon as the terminal has drawn the listing's first
-// part. No key may be lost or doubled. As on a console, a key shows when it
-// is typed, so its echo may stand anywhere from the first answer's echo up
-// to its prompt; the rest of the screen is the model's.
+// The second answer typed at once after the first one's Enter, without
+// waiting for the 1320-code listing that the first brings or for its
+// prompt: no key may be lost or doubled. As on a console, a
+// line shows where it is sent, so its echo may stand anywhere from the first
+// answer's echo up to its prompt; the rest of the screen is the model's.
 export async function typedDuringListing(browser, url) {
   const game = longListingGame();
   const [first, second, ...rest] = game.lines.slice(0, -1);
   assert.ok(rest.length > 0, "a game of three turns or more");
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   await nextQuestion(page, 1);
-  await page.evaluate(([prompt, keys, listing]) => {
-    const term = window.kodrell.term;
-    const write = term.write;
-    const prompts = () => {
-      const buffer = term.buffer.active;
-      let n = 0;
-      for (let y = 0; y < buffer.length; y++) {
-        if (buffer.getLine(y).translateToString(true).startsWith(prompt)) n++;
-      }
-      return n;
-    };
-    term.write = (data, drawn) => {
-      const text = typeof data === "string" ? data : new TextDecoder().decode(data);
-      if (!text.includes(listing)) return write.call(term, data, drawn);
-      term.write = write;
-      return write.call(term, data, () => {
-        window.kodrellTypedAhead = { prompts: prompts() };
-        term.input(keys, true);
-        if (drawn) drawn();
-      });
-    };
-  }, [PROMPT, second + "\r", TEXTS.listing.trim()]);
   await page.type(first);
   await page.press("Enter");
+  await page.type(second);
+  await page.press("Enter");
   await promptsShown(page, 3);
-  // The keys went in before the listing's end and the second prompt were drawn.
-  const typed = await page.evaluate(() => window.kodrellTypedAhead, null);
-  assert.equal(typed?.prompts, 1, "the keys did not come while the listing was drawn");
   for (const [n, answer] of rest.entries()) {
     await promptsShown(page, n + 3);
     await page.type(answer);
@@ -553,4 +596,8 @@ export const ENGINE_SCENARIOS = {
     (browser, urls) => ctrlCAndNewGame(browser, urls.file),
   "the prompt after the tenth turn shows before its wait":
     (browser, urls) => tenTurnWait(browser, urls.tenTurns),
+  "answers edited with Left, Home and a selection send the line as it stands":
+    (browser, urls) => editedGame(browser, urls.file),
+  "at 280 px, 390 px and 200% zoom no word or code is cut, nothing scrolls sideways":
+    (browser, urls) => wordsWhole(browser, urls.file),
 };
