@@ -11,8 +11,8 @@
 //   readGame(text)             the game's text as a console shows it, read
 //                              into its turns and its end
 //   wrongAnswer(game, code)    the first turn whose answer does not fit `code`
-//   takeBack(game, clock)      how to replay the game to the guess before its
-//                              last answer
+//   takeBack(game, clock, n)   how to replay the game to guess n (by default
+//                              the last one answered), as it was before its answer
 //
 // The game is never asked anything: these read its text and reckon with its
 // rules, which are written here once for the page (the Python toolkit holds
@@ -288,16 +288,17 @@
     return null;
   }
 
-  // The replay that takes back the game's last answer: {number (the guess
-  // it returns to), handOvers (every hand-over before that guess's prompt,
-  // in order), clock (the clock readings the game takes to reach it, of
-  // `clock`: every reading the game took, in order), text (what the game's
-  // text is then)}; null when no answer is there to take back.
-  function takeBack(game, clock) {
-    let i = game.turns.length - 1;
-    while (i >= 0 && game.turns[i].answer === null) i--;
-    if (i < 0 || game.turns[i].waitAt < 0) return null;
-    const turn = game.turns[i];
+  // The replay that takes back the answer to guess `number` (by default
+  // the last one answered) and every one after it: {number, handOvers
+  // (every hand-over before that guess's prompt, in order), clock (the
+  // readings the game takes to reach it, of `clock`: every reading the game
+  // took, in order), text (the game's text then)}; null when there is no
+  // such answer to take back.
+  function takeBack(game, clock, number) {
+    const answered = game.turns.filter((turn) => turn.answer !== null);
+    const turn = number === undefined ? answered.at(-1) : answered.find((t) => t.number === number);
+    if (!turn || turn.waitAt < 0) return null;
+    const i = game.turns.indexOf(turn);
     return {
       number: turn.number,
       handOvers: game.turns.slice(0, i).flatMap((t) => t.handOvers),

@@ -275,7 +275,10 @@
     if (event.key === "Enter" && !event.ctrlKey && !event.shiftKey) {
       event.preventDefault();
       if (page.state === "over") start();
-      else send("\n");
+      else sendAnswer();
+    } else if (event.ctrlKey && key === "z" && !event.shiftKey && field.value === "") {
+      event.preventDefault();
+      takeBack();
     } else if (event.ctrlKey && key === "d") {
       event.preventDefault();
       send("");
@@ -314,7 +317,7 @@
       const sign = key.dataset.key;
       if (sign === "Enter") {
         if (page.state === "over") start();
-        else send("\n");
+        else sendAnswer();
         return;
       }
       let start_ = field.selectionStart ?? field.value.length;
@@ -329,7 +332,7 @@
   }
 
   function start() {
-    const current = { handed: [], waiting: null, readings: [] };
+    const current = { handed: [], waiting: null, readings: [], live: true };
     game = current;
     page.state = "playing";
     page.reading = false;
@@ -347,21 +350,47 @@
     turns = [];
     clearLog();
     nameField();
+    resetAids();
     if (!touch) field.focus();
+    runGame(current, null);
+  }
+
+  // Runs a game of `current`: live, or first (with a `replay` plan) silently
+  // replayed, its output and hand-overs kept in replay.chunks, until it
+  // waits after the plan's last hand-over (replay.done(true)) or goes
+  // otherwise than the plan says (replay.done(false)).
+  function runGame(current, replay) {
     KodrellGame({
       kodrellRead: () => {
+        if (!current.live) {
+          if (replay.handOvers.length > 0) {
+            const line = replay.handOvers.shift();
+            replay.chunks.push([line, true]);
+            return new TextEncoder().encode(line);
+          }
+          replay.done(true);
+          return new Promise((resolve) => { current.waiting = resolve; });
+        }
         if (current !== game) return new Promise(() => {});
         endTurn();
+        aidsAtWait();
         if (current.handed.length > 0) return current.handed.shift();
         page.reading = true;
         return new Promise((resolve) => { current.waiting = resolve; });
       },
       kodrellWrite: (fd, bytes) => {
-        if (current === game && page.state === "playing") showOutput(latin1.decode(bytes));
+        if (!current.live) replay?.chunks.push([latin1.decode(bytes), false]);
+        else if (current === game && page.state === "playing") showOutput(latin1.decode(bytes));
       },
-      kodrellNow: clockReading,
-      onExit: (status) => finish(current, status, "The game is over."),
-    }).catch((error) => finish(current, null, "The game could not run: " + error));
+      kodrellNow: () => {
+        if (current.live) return clockReading();
+        const now = replay.clock[current.readings.length] ?? Date.now();
+        current.readings.push(now);
+        return now;
+      },
+      onExit: (status) => (current.live ? finish(current, status, "The game is over.") : replay?.done(false)),
+    }).catch((error) => (current.live ? finish(current, null, "The game could not run: " + error)
+      : replay?.done(false)));
   }
 
   // How a game that has ended ended, in its own words: what it wrote after
@@ -388,6 +417,248 @@
     followPrompt();
     statusLine.textContent = report + text + " Press Enter or the button to play again.";
     againButton.hidden = false;
+    aidsAtWait();
+  }
+
+  // The aids for a player who errs (web/aids.js): what they say and show
+  // beside the game. The game itself is never told: it reads what the
+  // player sends, as it stands.
+  const aids = window.KodrellAids;
+  const warning = document.getElementById("warning");
+  const codeField = document.getElementById("code");
+  const codeProblem = document.getElementById("code-problem");
+  const honestButton = document.getElementById("honest");
+  const takeBackButton = document.getElementById("take-back");
+  const whichButton = document.getElementById("which");
+  const backToButton = document.getElementById("back-to");
+  const aidSays = document.getElementById("aid-says");
+  const result = document.getElementById("result");
+  const table = document.querySelector("#your-game tbody");
+  // The game as last read (aids.readGame), and the line last warned of,
+  // which goes to the game as it is when it is sent again unchanged.
+  let reading = aids.readGame("");
+  let warned = null;
+
+  // An answer as the player reads it: its signs, then in words.
+  const spoken = (answer) => (answer === "" ? aids.answerWords("") : `${answer}, ${aids.answerWords(answer)}`);
+  function say(text) {
+    aidSays.textContent = text;
+  }
+  function warn(text) {
+    warning.textContent = text;
+  }
+  function resetAids() {
+    reading = aids.readGame("");
+    warned = null;
+    warn("");
+    say("");
+    result.hidden = true;
+    result.replaceChildren();
+    whichButton.hidden = true;
+    backToButton.hidden = true;
+    table.replaceChildren();
+  }
+
+  // The guess the game waits for an answer to, when it waits for one.
+  function waitingTurn() {
+    const turn = reading.turns.at(-1);
+    return turn && turn.answer === null && reading.end === null && page.state === "playing" ? turn : null;
+  }
+
+  // "Your code", when it holds a code; else null, its problem shown once
+  // it is asked for (`asked`) or is four characters long.
+  function yourCode(asked) {
+    const text = codeField.value.trim();
+    const problem = text === "" ? (asked ? "Type your code first: four different digits, the first not 0." : null)
+      : aids.codeProblem(text);
+    const shown = problem !== null && (asked || text.length >= 4);
+    codeProblem.textContent = shown ? problem : "";
+    codeProblem.hidden = !shown;
+    if (shown) codeField.setAttribute("aria-invalid", "true");
+    else codeField.removeAttribute("aria-invalid");
+    return problem === null && text !== "" ? text : null;
+  }
+  codeField.addEventListener("input", () => yourCode(false));
+  codeField.addEventListener("change", () => yourCode(codeField.value.trim() !== ""));
+
+  // Enter: the line goes to the game, unless the game would take it as a
+  // lie, or "Your code" answers otherwise; then a warning says why, once.
+  function sendAnswer() {
+    const line = field.value.slice(0, LINE_LIMIT);
+    const turn = waitingTurn();
+    if (turn && line !== warned) {
+      const code = yourCode(false);
+      const honest = code && aids.score(code, turn.guess);
+      const reason = aids.lieReason(line) ?? (code && aids.passes(line) && line !== honest
+        ? `Your code ${code} answers ${turn.guess} with ${spoken(honest)}.` : null);
+      if (reason) {
+        warned = line;
+        warn(`${reason} Press Enter again to send it as it is.`);
+        return;
+      }
+    }
+    warned = null;
+    warn("");
+    say("");
+    send("\n");
+  }
+  field.addEventListener("input", () => {
+    if (field.value !== warned) warn("");
+  });
+
+  honestButton.addEventListener("click", () => {
+    const code = yourCode(true);
+    const turn = waitingTurn();
+    if (!code) {
+      codeField.focus();
+      return;
+    }
+    if (!turn) {
+      say("The game is not waiting for an answer.");
+      return;
+    }
+    const honest = aids.score(code, turn.guess);
+    say(`Your code ${code} answers guess ${turn.number}, ${turn.guess}, with ${spoken(honest)}.`);
+  });
+
+  // Take back: the game replayed to the guess of `number` (by default the
+  // last one answered), silently, with the clock readings it took and the
+  // lines it was handed before; shown only when what it writes is what it
+  // wrote.
+  let replaying = false;
+  async function takeBack(number) {
+    if (replaying || !game) return;
+    say("");
+    const plan = aids.takeBack(aids.readGame(page.text), game.readings, number);
+    if (!plan) {
+      say("There is no answer to take back.");
+      return;
+    }
+    replaying = true;
+    const current = { handed: [], waiting: null, readings: [], live: false };
+    const replay = { handOvers: [...plan.handOvers], clock: plan.clock, chunks: [], done: null };
+    const same = await new Promise((resolve) => {
+      replay.done = resolve;
+      runGame(current, replay);
+    });
+    replay.done = () => {};
+    replaying = false;
+    const text = replay.chunks.map(([part]) => part).join("");
+    if (!same || text !== plan.text || current.readings.length !== plan.clock.length) {
+      say("The game would not replay as it was, so it stays as it is.");
+      return;
+    }
+    current.live = true;
+    game = current;
+    page.state = "playing";
+    page.status = null;
+    page.text = "";
+    transcript.replaceChildren();
+    openLine.replaceChildren();
+    field.value = "";
+    overLine.hidden = true;
+    againButton.hidden = true;
+    statusLine.textContent = "";
+    for (const [part, sent] of replay.chunks) show(part, sent);
+    written = "";
+    turns = [];
+    clearLog();
+    resetAids();
+    page.reading = true;
+    aidsAtWait();
+    const turn = waitingTurn();
+    say(`Taken back to guess ${turn.number}, ${turn.guess}, out of ${turn.outOf} codes. ` +
+      "Answer it again.");
+    if (!touch) field.focus();
+  }
+  takeBackButton.addEventListener("click", () => takeBack());
+
+  // Which answer was wrong: the first answer that "Your code" would not
+  // have given, and the answer it gives.
+  whichButton.addEventListener("click", () => {
+    const code = yourCode(true);
+    if (!code) {
+      codeField.focus();
+      return;
+    }
+    const wrong = aids.wrongAnswer(reading, code);
+    backToButton.hidden = !wrong;
+    if (!wrong) {
+      say(`Every answer fits your code ${code}.`);
+      return;
+    }
+    say(`Your answer to guess ${wrong.number}, ${wrong.guess}, was ${wrong.sent || "an empty line"}; ` +
+      `your code ${code} answers it with ${spoken(wrong.honest)}.`);
+    backToButton.textContent = `Take back to guess ${wrong.number}`;
+    backToButton.dataset.number = wrong.number;
+  });
+  backToButton.addEventListener("click", () => takeBack(Number(backToButton.dataset.number)));
+
+  // The end as a result: a win as a win, in the game's words; the others
+  // with the ways to mend them.
+  const RESULTS = {
+    win: (end) => [`Found in ${end.guesses} guesses`, `The computer found your code ${end.code}.`],
+    found: (end) => [`Found in ${end.guesses} guesses`,
+      `The computer found your code ${end.code}: the only code that fits your answers.`],
+    none: () => ["No code fits your answers", "One of them was wrong: take it back, or find which."],
+    liar: () => ["An answer that cannot be", "The game took your last answer as a lie: take it back."],
+    ten: () => ["Ten guesses", "The game has made its ten guesses."],
+    input: () => ["The input ended", "The game read the end of its input."],
+  };
+
+  // Each time the game waits (or has ended): the aids read its text again.
+  function aidsAtWait() {
+    reading = aids.readGame(page.text);
+    showTable();
+    const end = reading.end;
+    if (end && result.hidden) {
+      const [title, text] = RESULTS[end.kind](end);
+      const strong = document.createElement("strong");
+      strong.textContent = `${title}.`;
+      result.replaceChildren(strong, ` ${text}`);
+      result.className = `result ${end.kind === "win" || end.kind === "found" ? "won" : "mend"}`;
+      result.hidden = false;
+      whichButton.hidden = false;
+    }
+  }
+
+  // "Your game": a row for each guess, its codes left also as a bar on a
+  // logarithmic scale (an SVG drawn by its attributes: the page's policy
+  // allows no style set from script).
+  const SVG = "http://www.w3.org/2000/svg";
+  function bar(left) {
+    const svg = document.createElementNS(SVG, "svg");
+    svg.setAttribute("viewBox", "0 0 100 8");
+    svg.setAttribute("preserveAspectRatio", "none");
+    svg.setAttribute("aria-hidden", "true");
+    svg.setAttribute("class", "bar");
+    const rect = document.createElementNS(SVG, "rect");
+    rect.setAttribute("height", "8");
+    rect.setAttribute("width", (100 * Math.log(left + 1) / Math.log(aids.CODES.length + 1)).toFixed(1));
+    svg.append(rect);
+    return svg;
+  }
+  function cell(tag, ...content) {
+    const element = document.createElement(tag);
+    element.append(...content);
+    return element;
+  }
+  function showTable() {
+    table.replaceChildren(...reading.turns.map((turn) => {
+      const number = cell("th", String(turn.number));
+      number.scope = "row";
+      const code = cell("td", ...[...turn.guess].map((digit) => {
+        const box = cell("span", digit);
+        box.className = "digit";
+        return box;
+      }));
+      code.className = "code";
+      const answer = cell("td", turn.answer === null ? "" : turn.answer === "" ? "empty" : turn.answer);
+      answer.className = turn.answer === "" ? "answer none" : "answer";
+      const left = cell("td", ...(turn.left === null ? [] : [String(turn.left), bar(turn.left)]));
+      left.className = "left";
+      return cell("tr", number, code, answer, left);
+    }));
   }
 
   againButton.addEventListener("click", start);

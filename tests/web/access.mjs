@@ -49,7 +49,7 @@ const AXE_SCHEMES = ["light", "dark"];
 
 // axe-core on the page at a stage of the game, in each colour scheme this
 // browser shows: the violations found, as lines.
-async function axeViolations(browser, page, stage) {
+export async function axeViolations(browser, page, stage) {
   const found = [];
   for (const scheme of AXE_SCHEMES.filter((s) => browser.schemes.includes(s))) {
     await page.scheme(scheme);
@@ -76,6 +76,8 @@ export async function axeThroughout(browser, url) {
     await nextQuestion(page, 2);
     found.push(...await axeViolations(browser, page, "after the first guess"));
     await page.type("-+");
+    // The page warns of a lie first; sent again unchanged, it goes.
+    await page.press("Enter");
     await page.press("Enter");
     await closingShown(page);
     await endWithEnter(page);
@@ -213,6 +215,8 @@ export async function endsAnnounced(browser, urls) {
           lines.filter((l) => l.startsWith(PROMPT)).length === n + 1);
         await page.type(answer);
         await page.press("Enter");
+        // The page warns of a lie first; sent again unchanged, it goes.
+        if (name === "a lie") await page.press("Enter");
       }
       await closingShown(page);
       const said = await heardWhen(page, name, (l) => l.at(-1)?.endsWith(CLOSING));

@@ -1,0 +1,249 @@
+// The aids for a player who errs, on the page in headless Chromium: the
+// warning before a lie or an answer that "Your code" would not give, the
+// honest answer on request, take back, "Which answer was wrong?" and the
+// "Your game" table, each against the model's game.
+// Environment: see site.mjs (tests/web/CMakeLists.txt sets it).
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { launch } from "./chromium.mjs";
+import { axeViolations } from "./access.mjs";
+import { PROMPT, TEXTS, answersFor, closingShown, lastGuess, nextQuestion, waitFor, withQuery } from "./scenarios.mjs";
+import { chooseSeed, gameFacts, modelGame, servedCopies } from "./site.mjs";
+
+const CLOCK = 1700000000;
+const { codes: CODES, answers: ANSWERS } = gameFacts();
+let site;
+let browser;
+
+before(async () => {
+  site = await servedCopies();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  site?.stop();
+});
+
+// A small generator for the seeded choices (the seed is the suite's).
+const pick = (() => {
+  let state = chooseSeed("aids page test") >>> 0;
+  return (n) => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state % n;
+  };
+})();
+
+const text = (page) => page.evaluate(() => window.kodrell.text, null);
+const content = (page, id) => page.evaluate((name) => document.getElementById(name).textContent, id);
+// Waits until the element `id` says what `pattern` matches; returns it.
+async function says(page, id, pattern, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const said = await content(page, id);
+    if (pattern.test(said)) return said;
+    if (Date.now() > end) assert.fail(`#${id} says ${JSON.stringify(said)}, not ${pattern}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+// The model's screen up to the prompt of guess `n`, as the page shows it
+// waiting there.
+function upToPrompt(screen, n) {
+  let at = -1;
+  for (let i = 0; i < n; i++) at = screen.indexOf(TEXTS.prompt, at + 1);
+  return screen.slice(0, at + TEXTS.prompt.length);
+}
+const spoken = (answer) => (answer === "" ? "an empty line" : answer);
+
+test("a lie is warned in a live region, kept in the field, and goes when sent again unchanged", async () => {
+  const page = await browser.open(withQuery(site.urls.file, `t=${CLOCK}`));
+  try {
+    await nextQuestion(page, 1);
+    assert.equal(await page.evaluate(() => document.getElementById("warning").getAttribute("aria-live"), null),
+      "assertive");
+    // A line the game asks again for goes at once.
+    await page.type("abcde");
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    assert.equal(await content(page, "warning"), "");
+    const asked = await text(page);
+    for (const [line, reason] of [["- ", /a space at the end\b/], ["-+", /^Pluses come first\. Did you mean \+-/],
+      ["+++-", /^Three pluses and a minus cannot be\b/]]) {
+      await page.evaluate(() => { document.getElementById("answer").value = ""; }, null);
+      await page.type(line);
+      await page.press("Enter");
+      assert.match(await says(page, "warning", /Press Enter again to send it as it is\.$/), reason, line);
+      assert.equal(await page.evaluate(() => document.getElementById("answer").value, null), line);
+      assert.equal(await text(page), asked, `${JSON.stringify(line)} reached the game's text`);
+    }
+    await page.press("Enter");
+    await closingShown(page);
+    assert.equal(await text(page), modelGame(CLOCK, ["--input=abcde\\n+++-\\n"]).screen);
+  } finally {
+    await page.close();
+  }
+});
+
+test("Your code: refused with a reason, the honest answer on request, a differing answer warned once", async () => {
+  const page = await browser.open(withQuery(site.urls.file, `t=${CLOCK}`));
+  try {
+    const lines = await nextQuestion(page, 1);
+    const guess = lastGuess(lines);
+    const field = page.raw.locator("#code");
+    for (const [typed, reason] of [["0123", /does not begin with 0/], ["2442", /4 stands twice/], ["24x8", /"x" is not a digit/]]) {
+      await field.fill(typed);
+      assert.match(await says(page, "code-problem", /./), reason, typed);
+      assert.equal(await field.getAttribute("aria-invalid"), "true", typed);
+    }
+    await field.fill("2468");
+    assert.equal(await field.getAttribute("aria-invalid"), null);
+    assert.equal(await page.evaluate(() => document.getElementById("code-problem").checkVisibility(), null), false);
+    const honest = answersFor("2468")[guess];
+    await page.raw.getByRole("button", { name: "Honest answer", exact: true }).click();
+    assert.match(await says(page, "aid-says", /./),
+      new RegExp(`^Your code 2468 answers guess 1, ${guess}, with ${spoken(honest).replace(/[+]/g, "\\+")}[,:]`));
+    const wrong = ANSWERS.filter((answer) => answer !== honest && answer !== "++++")[pick(12)];
+    await page.raw.locator("#answer").focus();
+    await page.type(wrong);
+    await page.press("Enter");
+    await says(page, "warning", new RegExp(`^Your code 2468 answers ${guess} with `));
+    assert.ok((await text(page)).endsWith(PROMPT + " "), "the answer reached the game");
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    assert.ok((await text(page)).includes(`${TEXTS.prompt}${wrong}\n`));
+    // Never stored, never sent: the page keeps nothing and asks for nothing.
+    assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie], null),
+      [0, 0, ""]);
+    assert.equal(await field.getAttribute("autocomplete"), "off");
+  } finally {
+    await page.close();
+  }
+});
+
+// A player of `secret` who answers the page's every guess truly but guess
+// slip[0], answered slip[1] (sent again when the page warns), until the
+// closing text; returns the game's text at each prompt, by guess number.
+async function playWithSlip(page, secret, slip) {
+  const waits = [];
+  for (let n = 1; ; n++) {
+    const lines = await nextQuestion(page, n);
+    if (!lines.at(-1).startsWith(PROMPT)) return waits;
+    waits[n] = await text(page);
+    const answer = slip?.[0] === n ? slip[1] : answersFor(secret)[lastGuess(lines)];
+    await page.type(answer);
+    await page.press("Enter");
+    if (await says(page, "warning", /^$|again to send/) !== "") await page.press("Enter");
+  }
+}
+
+test("take back, by the button and by Ctrl+Z, to the first guess, also from an end", async () => {
+  // The clock moves on between readings: each guess is drawn anew, and a
+  // replay with other readings would show other guesses.
+  const moving = () => {
+    let now = 1700000000000;
+    Date.now = () => (now += 7000);
+  };
+  const secret = CODES[pick(CODES.length)];
+  const page = await browser.open(site.urls.file, { init: moving });
+  try {
+    const waits = await playWithSlip(page, secret, [2, "- "]);
+    const games = await page.evaluate(() => window.kodrell.games, null);
+    assert.equal(waits.length, 3, "the lie at guess 2 ends the game");
+    for (let n = waits.length - 1; n >= 1; n--) {
+      if (n % 2 === 0) {
+        await page.raw.getByRole("button", { name: "Take back", exact: true }).click();
+      } else {
+        await page.raw.locator("#answer").focus();
+        await page.raw.keyboard.press("Control+z");
+      }
+      await says(page, "aid-says", new RegExp(`^Taken back to guess ${n}, `));
+      assert.equal(await text(page), waits[n], `taken back to guess ${n}`);
+      assert.deepEqual(await page.evaluate(() => [window.kodrell.state, window.kodrell.reading, window.kodrell.games,
+        document.querySelectorAll("#your-game tbody tr").length, document.activeElement.id], null),
+      ["playing", true, games, n, "answer"]);
+      // The game goes on from there as any game does.
+      if (n === 2) {
+        await page.type(answersFor(secret)[lastGuess(waits[n].split("\n"))]);
+        await page.press("Enter");
+        await nextQuestion(page, 3);
+        await page.raw.getByRole("button", { name: "Take back", exact: true }).click();
+        await says(page, "aid-says", /^Taken back to guess 2, /);
+        assert.equal(await text(page), waits[2]);
+      }
+    }
+    await page.raw.getByRole("button", { name: "Take back", exact: true }).click();
+    await says(page, "aid-says", /^There is no answer to take back\.$/);
+  } finally {
+    await page.close();
+  }
+});
+
+// Games on the frozen clock whose one slip leads to each end: {kind:
+// {secret, slip, game}}, the model's.
+function slippedGames() {
+  const games = {};
+  for (let tries = 0; tries < 200 && Object.keys(games).length < 3; tries++) {
+    const secret = CODES[pick(CODES.length)];
+    const honest = modelGame(CLOCK, ["--secret", secret]);
+    const turn = 1 + pick(Math.min(3, honest.turns.length));
+    const right = honest.turns[turn - 1].answer;
+    const slip = games.liar ? ANSWERS.filter((answer) => answer !== right && answer !== "++++")[pick(12)] : "-+";
+    const game = modelGame(CLOCK, ["--secret", secret, `--slip=${turn}=${slip}`]);
+    if (["none", "found", "liar"].includes(game.end.kind)) games[game.end.kind] ??= { secret, slip: [turn, slip], right, game };
+  }
+  assert.deepEqual(Object.keys(games).sort(), ["found", "liar", "none"]);
+  return games;
+}
+
+// The "Your game" table as drawn: a row a guess, its cells' text.
+const table = (page) => page.evaluate(() => [...document.querySelectorAll("#your-game tbody tr")].map((row) =>
+  [...row.cells].map((cell) => cell.textContent)), null);
+
+test("Your game is the model's game row for row; Which answer was wrong? names the slip for each end", async () => {
+  const results = { found: /^Found in \d+ guesses\./, none: /^No code fits your answers\./, liar: /^An answer that cannot be\./ };
+  for (const [kind, { secret, slip: [turn, sent], right, game }] of Object.entries(slippedGames())) {
+    const page = await browser.open(withQuery(site.urls.file, `t=${CLOCK}`));
+    try {
+      await playWithSlip(page, secret, [turn, sent]);
+      assert.equal(await text(page), game.screen.slice(0, -1), kind);
+      assert.deepEqual(await table(page), game.turns.map((t) => [String(t.number), t.guess,
+        t.answer === "" ? "empty" : t.answer, t.left === null ? "" : String(t.left)]), kind);
+      assert.match(await content(page, "result"), results[kind], kind);
+      await page.raw.locator("#code").fill(secret);
+      await page.raw.getByRole("button", { name: "Which answer was wrong?", exact: true }).click();
+      const guess = game.turns[turn - 1].guess;
+      const named = `Your answer to guess ${turn}, ${guess}, was ${spoken(sent)}; ` +
+        `your code ${secret} answers it with ${spoken(right)}`;
+      assert.ok((await says(page, "aid-says", /./)).startsWith(named), `${kind}: ${await content(page, "aid-says")}`);
+      await page.raw.getByRole("button", { name: `Take back to guess ${turn}`, exact: true }).click();
+      await says(page, "aid-says", new RegExp(`^Taken back to guess ${turn}, ${guess}, `));
+      assert.equal(await text(page), upToPrompt(game.screen, turn), kind);
+      assert.deepEqual(await table(page), [...game.turns.slice(0, turn - 1).map((t) => [String(t.number), t.guess,
+        t.answer === "" ? "empty" : t.answer, String(t.left)]), [String(turn), guess, "", ""]], kind);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test("axe-core finds nothing on the aids, warning, result and table shown, light and dark", async () => {
+  const page = await browser.open(withQuery(site.urls.file, `t=${CLOCK}`));
+  try {
+    await nextQuestion(page, 1);
+    await page.raw.locator("#code").fill("0123");
+    await page.raw.locator("#answer").focus();
+    await page.type("-+");
+    await page.press("Enter");
+    await says(page, "warning", /./);
+    const found = await axeViolations(browser, page, "a warning and a refused code");
+    await page.press("Enter");
+    await closingShown(page);
+    await page.raw.locator("#code").fill("2468");
+    await page.raw.getByRole("button", { name: "Which answer was wrong?", exact: true }).click();
+    await says(page, "aid-says", /./);
+    found.push(...await axeViolations(browser, page, "a lie's end, its wrong answer named"));
+    assert.deepEqual(found, []);
+  } finally {
+    await page.close();
+  }
+});
