@@ -139,9 +139,10 @@ web-serve: package-web
 	python3 -m http.server --bind 127.0.0.1 --directory build/web/web-package $(WEB_PORT)
 
 # The page's weight and its parts', its time to the first prompt against the
-# page of WEB_BENCH_BASE (by default the last commit before the page became a
-# web app), and each browser's tests' time: a report.
-WEB_BENCH_BASE ?= $(shell git log --format=%H -1 --diff-filter=A -- web/sw.js)^
+# page of WEB_BENCH_BASE (by default the last commit whose page ran in a
+# terminal emulator, the one before web/package.json was removed), and each
+# browser's tests' time: a report.
+WEB_BENCH_BASE ?= $(shell git log --format=%H -1 --diff-filter=D -- web/package.json)^
 web-bench:
 	$(call deps,test-web)
 	$(call build,test,$(PAGE_TARGETS))

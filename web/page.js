@@ -102,7 +102,8 @@
     if (prompt !== "") field.removeAttribute("aria-label");
     else field.setAttribute("aria-label", page.state === "over" ? "Press Enter to play again" : "Your answer");
   }
-  // The open line's place in the window, where the next answer goes.
+  // The open line's place in the window, where the next answer goes (and
+  // the page's line under a finished game).
   let following = false;
   function followPrompt() {
     if (following) return;
@@ -110,6 +111,7 @@
     window.requestAnimationFrame(() => {
       following = false;
       field.parentElement.scrollIntoView({ block: "nearest", inline: "nearest" });
+      if (!overLine.hidden) overLine.scrollIntoView({ block: "nearest", inline: "nearest" });
     });
   }
 

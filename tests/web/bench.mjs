@@ -9,7 +9,7 @@
 //
 // Usage (make web-bench sets the environment, see site.mjs):
 //   node tests/web/bench.mjs [LOADS]
-// Exits 1 when the page weighs more than its target of 220 KB gzipped.
+// Exits 1 when the page weighs more than its target of 100 KB gzipped.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -20,9 +20,9 @@ import { PROMPT } from "./scenarios.mjs";
 import { PAGE, loneCopy } from "./site.mjs";
 
 const LOADS = Number(process.argv[2] ?? 5);
-const WEIGHT_TARGET = 220_000;  // bytes, gzipped (KB = 1000 bytes)
+const WEIGHT_TARGET = 100_000;  // bytes, gzipped (KB = 1000 bytes)
 const TIME_GOAL = 1000;  // ms to the first prompt
-const RATIO_GOAL = 1.1;  // the page's median time over the earlier page's
+const RATIO_GOAL = 0.6;  // the page's median time over the earlier page's
 const BASE_PAGE = process.env.KODRELL_WEB_BENCH_BASE_PAGE;
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
@@ -101,9 +101,15 @@ if (process.env.KODRELL_WEB_BENCH_TESTS === "1") {
     const test = path.join(path.dirname(fileURLToPath(import.meta.url)), file);
     const start = Date.now();
     const run = spawnSync(process.execPath, ["--test", test],
-      { stdio: "ignore", env: { ...process.env, KODRELL_ENGINE: engine } });
+      { encoding: "utf8", maxBuffer: 64 << 20, env: { ...process.env, KODRELL_ENGINE: engine } });
     console.log(`${name} tests (${file}): ${((Date.now() - start) / 1000).toFixed(1)} s, ` +
       (run.status === 0 ? "passed" : "FAILED"));
+    // A failure's first test and its error, to see why.
+    if (run.status !== 0) {
+      const report = run.stdout.split("\n");
+      const at = report.findIndex((line) => /^\s*not ok/.test(line));
+      console.log(report.slice(at, at + 16).join("\n"));
+    }
   }
 }
 process.exit(gzipped <= WEIGHT_TARGET ? 0 : 1);

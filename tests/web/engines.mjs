@@ -287,8 +287,9 @@ async function launchFirefox() {
       tab.ended = [];
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
-        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"],
-        "Tab": ["Tab"], "Shift-Tab": ["Shift", "Tab"], "Escape": ["Escape"], "Space": [" "] };
+        "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"], "Ctrl-A": ["Control", "a"],
+        "Left": ["ArrowLeft"], "Home": ["Home"],
+        "Tab": ["Tab"], "Shift-Tab": ["Shift", "Tab"], "Escape": ["Escape"] };
       return {
         raw: page,
         type: (text) => page.keyboard.type(text),
@@ -434,7 +435,7 @@ async function startXsettings(display, dir) {
 }
 
 async function launchWebKit() {
-  const { Builder, Key } = npm("selenium-webdriver");
+  const { Builder, By, Key } = npm("selenium-webdriver");
   const pgids = [];
   let config = null;
   const endAll = async () => {
@@ -476,8 +477,8 @@ async function launchWebKit() {
   }
   const capabilities = await driver.getCapabilities();
   const problems = [];
-  const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE };
-  const chords = { "Ctrl-D": "d", "Ctrl-C": "c" };
+  const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE, "Left": Key.ARROW_LEFT, "Home": Key.HOME };
+  const chords = { "Ctrl-D": "d", "Ctrl-C": "c", "Ctrl-A": "a" };
   const schemes = schemeSwitch(settings.theme);
   return {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,
@@ -506,6 +507,25 @@ async function launchWebKit() {
           : driver.actions().sendKeys(keys[key]).perform()),
         evaluate: (fn, arg) => driver.executeScript(fn, arg),
         reload: () => driver.navigate().refresh(),
+        // The page opened anew in a frame of width x height, which is its
+        // window from then on: MiniBrowser's own window is no narrower than
+        // its bar of buttons (some 450 pixels). A page from disk only: the
+        // frame's page is written beside it.
+        async resize(width, height) {
+          assert.match(url, /^file:/, "WebKit resizes only a page from disk");
+          await driver.switchTo().defaultContent();
+          const framed = new URL(`frame-${width}x${height}.html`, url);
+          fs.writeFileSync(framed, "<!DOCTYPE html><html lang=en><meta charset=utf-8><title>Frame</title>" +
+            "<body style='margin:0'><iframe title='Kodrell' style='border:0;display:block' " +
+            `width=${width} height=${height} src='${new URL(url).href.replace(/'/g, "%27")}'></iframe>`);
+          await driver.get(framed.href);
+          await driver.switchTo().frame(0);
+          await driver.wait(() => driver.executeScript(() => window.kodrell !== undefined), STARTUP_MS);
+          // A click, as a player's, gives the frame and its field the keys.
+          await driver.findElement(By.id("answer")).click();
+          assert.ok(await driver.executeScript(() => document.activeElement?.id === "answer" && document.hasFocus()),
+            `the field in a frame of ${width} x ${height} did not take the keys`);
+        },
         scheme: (wanted) => schemes.show(wanted, (fn, arg) => driver.executeScript(fn, arg)),
         async close() {
           for (const url of await driver.executeScript(foreignResources, own)) {
@@ -513,6 +533,7 @@ async function launchWebKit() {
           }
           await driver.executeScript(() => window.localStorage.clear()).catch(() => {});
           await schemes.reset();
+          await driver.switchTo().defaultContent();
           await driver.get("about:blank");
         },
       };

@@ -349,15 +349,15 @@ async function startBrowser(engine, url, dir, environment, speech) {
 }
 
 // What Orca says in Chromium from the page's opening to the second prompt
-// of the replayed game (the secret 5012 at a frozen second, screen reader
-// mode on), an utterance a paragraph, its lines as said.
+// of the replayed game (the secret 5012 at a frozen second), an utterance a
+// paragraph, its lines as said.
 async function firstTurn() {
   const { answersFor, lastGuess, withQuery, PROMPT } = await import("./scenarios.mjs");
   const { loneCopy } = await import("./site.mjs");
   const folder = loneCopy();
   const desktop = await startDesktop();
   try {
-    const mark = await desktop.open("chromium", withQuery(folder.fileUrl(), "reader=1&t=1700000000"));
+    const mark = await desktop.open("chromium", withQuery(folder.fileUrl(), "t=1700000000"));
     const prompts = (said) => said.filter((u) => u.includes(PROMPT));
     const first = prompts(await desktop.speech.waitFor("the first prompt", mark, (said) => prompts(said).length > 0));
     await desktop.type(`${answersFor("5012")[lastGuess(first[0])]}\n`);

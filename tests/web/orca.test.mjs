@@ -1,12 +1,13 @@
 // The page heard through Orca (orca.mjs), in Chromium and in Firefox ESR,
-// each headful on the test's own desktop: a whole honest game against the
-// model with screen reader mode on, checked from Orca's speech alone (the
-// rules in order, every turn in order with the model's numbers, a listing
-// by its size only and none of its codes, the final report and how to play
-// again), and with the mode off, that Orca says how to reach it (when the
-// page opens, or when asked where the focus is), and that going that way
-// (Escape, then Space) reads the turn. The answers are typed as X keys, only once Orca has said the
-// turn they answer.
+// each headful on the test's own desktop, with nothing turned on: a whole
+// honest game against the model, the page opened with no parameter,
+// checked from Orca's speech alone (the rules in order, every turn in order
+// with the model's numbers, a listing by its size only and none of its
+// codes, the final report and how to play again); and the page opened by an
+// old link (?reader=0), where Orca says the field by its prompt and how to
+// answer (when the page opens, or when asked where the focus is), and reads
+// the first turn. The answers are typed as X keys, only once Orca has said
+// the turn they answer.
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -14,7 +15,7 @@ import fs from "node:fs";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
-import { CLOSING, CODES, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
+import { CLOSING, CODES, PROMPT, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
 import { PAGE, chooseSeed, loneCopy } from "./site.mjs";
 
 const CLOCK = 1700000000;
@@ -30,11 +31,13 @@ function secretWithListings(name) {
   throw new Error(`no game at ${CLOCK} has listings`);
 }
 const secret = secretWithListings("orca test");
-const READER_WAY = /Escape.*Space.*reader=1|reader=1.*Escape.*Space/s;
 const CODE_SET = new Set(CODES);
 const FOCUS_MODE = "Focus mode";
+const PAGE_TEXT = fs.readFileSync(PAGE, "utf8");
 // Orca says the live log's name before what it announces (in Firefox).
-const LOG_NAME = fs.readFileSync(PAGE, "utf8").match(/id="announcements"[^>]*aria-label="([^"]+)"/)[1];
+const LOG_NAME = PAGE_TEXT.match(/id="announcements"[^>]*aria-label="([^"]+)"/)[1];
+// The field's description: how to answer.
+const HOW_TO_ANSWER = PAGE_TEXT.match(/<p id="answer-help" hidden>([^<]+)<\/p>/)[1];
 
 let folder;
 let desktop;
@@ -86,9 +89,9 @@ async function heardInOrder(what, mark, expected) {
 
 for (const engine of ["chromium", "firefox"]) {
   describe(`Orca in ${engine}`, () => {
-    test("a whole honest game in screen reader mode, every wait heard whole and in order", async () => {
+    test("a whole honest game, nothing turned on, every wait heard whole and in order", async () => {
       const { turns, report } = announcedGame(CLOCK, secret);
-      let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `reader=1&t=${CLOCK}`));
+      let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `t=${CLOCK}`));
       for (const [n, expected] of turns.entries()) {
         mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
@@ -105,17 +108,18 @@ for (const engine of ["chromium", "firefox"]) {
     // the page has loaded and "Focus mode". A player who hears that asks
     // where the focus is (Orca's "where am I", KP_Enter), which says the
     // field and its description; the test asks every time.
-    test("with screen reader mode off, Orca says how to turn it on; that way reads the turn", async () => {
+    test("an old link's ?reader=0: the field said by its prompt and how to answer; the turn heard", async () => {
       const [first] = announcedGame(CLOCK, secret).turns;
       const mark = await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
-      await desktop.speech.waitFor("focus mode in the terminal's field", mark,
+      await heardInOrder("the first turn", mark, first);
+      await desktop.speech.waitFor("focus mode in the field", mark,
         (said) => said.some((u) => u.includes(FOCUS_MODE)));
+      const asked = desktop.speech.mark;
       await desktop.press("KP_Enter");
-      await desktop.speech.waitFor("the way to screen reader mode", mark,
-        (said) => said.some((u) => READER_WAY.test(u.join("\n"))));
-      await desktop.press("Escape");
-      await desktop.press("space");
-      await heardInOrder("the turn, once the mode is on", mark, first);
+      const said = await desktop.speech.waitFor("the field and how to answer", asked,
+        (utterances) => utterances.some((u) => u.join(" ").includes(HOW_TO_ANSWER)));
+      assert.ok(said.some((u) => u.some((line) => line.includes(PROMPT))),
+        `the field's prompt was not said: ${JSON.stringify(said.slice(-6))}`);
     });
   });
 }

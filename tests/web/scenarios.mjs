@@ -289,7 +289,7 @@ function cutWords() {
 // lines, and nothing scrolls sideways.
 export async function wordsWhole(browser, url) {
   const game = longListingGame();
-  for (const [width, height] of [[280, 600], [390, 844], [640, 400]]) {
+  for (const [width, height] of [[280, 600], [390, 600], [640, 400]]) {
     const page = await browser.open(withQuery(url, `t=${CLOCK}`));
     try {
       await page.resize(width, height);
@@ -360,11 +360,19 @@ export async function ctrlDAfterPartOfLine(browser, url) {
   await page.close();
 }
 
-// Ctrl-C stops the game; Enter starts a new one, which plays to its end.
+// Ctrl-C with the typed signs selected copies them and leaves the game
+// be; with nothing selected it stops the game. Enter starts a new one,
+// which plays to its end.
 export async function ctrlCAndNewGame(browser, url) {
   const page = await browser.open(url);
   await nextQuestion(page, 1);
   await page.type("+-");
+  await page.press("Ctrl-A");
+  await page.press("Ctrl-C");
+  const kept = await page.evaluate(() => ({ state: window.kodrell.state, reading: window.kodrell.reading,
+    typed: document.getElementById("answer").value }), null);
+  assert.deepEqual(kept, { state: "playing", reading: true, typed: "+-" }, "Ctrl-C on a selection");
+  await page.press("Left");
   await page.press("Ctrl-C");
   const lines = await waitFor(page, "stopped game",
     (l, s) => s.state === "over" && l.at(-1).startsWith("The game was stopped."));

@@ -20,7 +20,8 @@ try {
   await playHonestly(page, secret);
   await page.press("Enter");
   await gameOver(page);
-  await page.raw.screenshot({ path: out, fullPage: true });
+  // The window as the player sees it at the end: the game's last turns.
+  await page.raw.screenshot({ path: out });
   console.log(`${out}: game for secret ${secret} at clock ${clock}`);
 } finally {
   await browser.close();
