@@ -22,8 +22,8 @@
 //
 // window.kodrell tells how the game stands: state ("playing" or "over"),
 // reading (true while the game sleeps until it is handed input), status
-// (the exit status; null when the game was stopped), games (how many have
-// been started), lineLimit (the longest line the game is handed), blocked
+// (the exit status of the game that ended last; null when it was stopped or
+// none has ended), games (how many have been started), lineLimit (the longest line the game is handed), blocked
 // (what the browser refused under the page's Content-Security-Policy:
 // nothing, or the page has a fault) and text (the game's text so far as a
 // console shows it: what it wrote and every line sent).
@@ -219,11 +219,19 @@
       if (queue !== held) return;  // The log was cleared since.
       log.append(queue.shift());
       if (queue.length > 0) release();
+      else afterLog.splice(0).forEach((fn) => fn());
     }));
+  }
+  // What waits until the log has said all it holds.
+  let afterLog = [];
+  function whenLogSaid(fn) {
+    if (held.length === 0) fn();
+    else afterLog.push(fn);
   }
   function clearLog() {
     log.replaceChildren();
     held = [];
+    afterLog = [];
   }
   // The game waits (or has ended): what it wrote since is one turn.
   function endTurn() {
@@ -277,6 +285,7 @@
     if (event.key === "Enter" && !event.ctrlKey && !event.shiftKey) {
       event.preventDefault();
       if (page.state === "over") start();
+      else if (game.closing) playAgain();
       else sendAnswer();
     } else if (event.ctrlKey && key === "z" && !event.shiftKey && field.value === "") {
       event.preventDefault();
@@ -319,6 +328,7 @@
       const sign = key.dataset.key;
       if (sign === "Enter") {
         if (page.state === "over") start();
+        else if (game.closing) playAgain();
         else sendAnswer();
         return;
       }
@@ -334,11 +344,10 @@
   }
 
   function start() {
-    const current = { handed: [], waiting: null, readings: [], live: true };
+    const current = { handed: [], waiting: null, readings: [], live: true, console: "" };
     game = current;
     page.state = "playing";
     page.reading = false;
-    page.status = null;
     page.games += 1;
     page.text = "";
     transcript.replaceChildren();
@@ -357,6 +366,16 @@
     runGame(current, null);
   }
 
+  // The game's text with each line it was handed where it took it, as a
+  // console shows a game that is typed each answer when it asks
+  // (current.console: what the aids read). A line typed ahead shows in
+  // window.kodrell.text where it was typed.
+  const utf8 = new TextDecoder();
+  function taken(current, bytes) {
+    current.console += utf8.decode(bytes);
+    return bytes;
+  }
+
   // Runs a game of `current`: live, or first (with a `replay` plan) silently
   // replayed, its output and hand-overs kept in replay.chunks, until it
   // waits after the plan's last hand-over (replay.done(true)) or goes
@@ -371,18 +390,22 @@
             return new TextEncoder().encode(line);
           }
           replay.done(true);
-          return new Promise((resolve) => { current.waiting = resolve; });
+          return new Promise((resolve) => { current.waiting = (bytes) => resolve(taken(current, bytes)); });
         }
         if (current !== game) return new Promise(() => {});
         endTurn();
         aidsAtWait();
-        if (current.handed.length > 0) return current.handed.shift();
+        if (current.handed.length > 0) return taken(current, current.handed.shift());
         page.reading = true;
-        return new Promise((resolve) => { current.waiting = resolve; });
+        return new Promise((resolve) => { current.waiting = (bytes) => resolve(taken(current, bytes)); });
       },
       kodrellWrite: (fd, bytes) => {
         if (!current.live) replay?.chunks.push([latin1.decode(bytes), false]);
-        else if (current === game && page.state === "playing") showOutput(latin1.decode(bytes));
+        else if (current === game && page.state === "playing") {
+          const text = latin1.decode(bytes);
+          current.console += text;
+          showOutput(text);
+        }
       },
       kodrellNow: () => {
         if (current.live) return clockReading();
@@ -401,11 +424,20 @@
   // all the game wrote (the end after ten guesses).
   function finalReport() {
     const last = written.trim() !== "" ? announcedLines(written) : (turns.at(-1) ?? []);
-    return (last.length > 1 ? last.slice(0, -1) : last).join(" ");
+    return (last.length > 1 ? last.slice(0, -1) : last).map(sentence).join(" ");
   }
+  // A line said as a sentence of its own: the game's liar report ends
+  // with no full stop.
+  const sentence = (line) => (/[.!?]$/.test(line) ? line : `${line}.`);
 
   function finish(current, status, text) {
     if (current !== game || page.state !== "playing") return;
+    // Enter at the game's closing line hands it its key and plays again.
+    if (current.again && status !== null) {
+      page.status = status;
+      start();
+      return;
+    }
     const report = status === null ? "" : finalReport() + " ";
     endTurn();
     // A game stopped while it waits for a line never gets one.
@@ -531,13 +563,13 @@
   async function takeBack(number) {
     if (replaying || !game) return;
     say("");
-    const plan = aids.takeBack(aids.readGame(page.text), game.readings, number);
+    const plan = aids.takeBack(aids.readGame(game.console), game.readings, number);
     if (!plan) {
       say("There is no answer to take back.");
       return;
     }
     replaying = true;
-    const current = { handed: [], waiting: null, readings: [], live: false };
+    const current = { handed: [], waiting: null, readings: [], live: false, console: "" };
     const replay = { handOvers: [...plan.handOvers], clock: plan.clock, chunks: [], done: null };
     const same = await new Promise((resolve) => {
       replay.done = resolve;
@@ -551,9 +583,9 @@
       return;
     }
     current.live = true;
+    current.console = text;
     game = current;
     page.state = "playing";
-    page.status = null;
     page.text = "";
     transcript.replaceChildren();
     openLine.replaceChildren();
@@ -610,9 +642,10 @@
 
   // Each time the game waits (or has ended): the aids read its text again.
   function aidsAtWait() {
-    reading = aids.readGame(page.text);
+    reading = aids.readGame(game.console);
     showTable();
     const end = reading.end;
+    if (end && page.state === "playing") atClosing();
     if (end && result.hidden) {
       const [title, text] = RESULTS[end.kind](end);
       const strong = document.createElement("strong");
@@ -663,6 +696,27 @@
     }));
   }
 
+  // The game waits for the key after its closing line: the page says how it
+  // ended, and that Enter (which hands the game its key) or the button
+  // plays again.
+  function atClosing() {
+    if (game.closing || !game.live) return;
+    game.closing = true;
+    const said = `${finalReport()} The game is over. Press Enter or the button to play again.`;
+    // After the log has said the game's last words: a screen reader hears
+    // the two in that order.
+    const current = game;
+    whenLogSaid(() => {
+      if (current === game) statusLine.textContent = said;
+    });
+    againButton.hidden = false;
+    window.requestAnimationFrame(() => againButton.scrollIntoView({ block: "nearest" }));
+  }
+  function playAgain() {
+    game.again = true;
+    field.value = "";
+    send("\n");
+  }
   againButton.addEventListener("click", start);
   start();
 

@@ -9,13 +9,15 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import {
   CLOSING, PROMPT, TEN_TURN_CLOSING, TEXTS, answersFor, asScreen, assertScreen,
-  closingShown, endWithEnter, fill, gameLines, gameOver, lastGuess, nextQuestion, pattern,
+  closingShown, endWithEnter, fill, lastGuess, nextQuestion, pattern,
   playHonestly, waitFor, withQuery,
 } from "./scenarios.mjs";
 import { NPM_DIR, modelGame, singleCodeLeftGame } from "./site.mjs";
 
 // The page's status line after a game's own report (page.js).
 export const AGAIN = "The game is over. Press Enter or the button to play again.";
+// The game's words on the status line, as a sentence of their own.
+export const sentence = (line) => (/[.!?]$/.test(line) ? line : `${line}.`);
 // A replayed game of several listings: the secret 5012 at this second.
 const CLOCK = 1700000000;
 const REPLAYED = "5012";
@@ -110,7 +112,7 @@ export async function keyboardGame(browser, url, secret) {
     }, null);
     assert.ok(ring.style !== "none" && ring.width >= 2, `focus ring ${JSON.stringify(ring)}`);
     await playHonestly(page, secret);
-    assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+    assertScreen(await endWithEnter(page), asScreen(game.screen));
     await page.reload();
     await nextQuestion(page, 1);
     assert.equal(await focused(page), FIELD, "the field has the keys after a reload");
@@ -127,6 +129,16 @@ async function heard(page, role) {
   const value = (text) => (text.startsWith("\"") ? JSON.parse(text) : text);
   if (role === "status") return value(snapshot.match(/^- status(?:: (.*))?$/m)?.[1] ?? "");
   return [...snapshot.matchAll(/^\s+- paragraph: (.*)$/gm)].map((m) => value(m[1]));
+}
+
+// Waits until the status line says `said` (after the log has said the
+// game's last words).
+async function statusSays(page, said, what = "the end", timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (let now = await heard(page, "status"); now !== said; now = await heard(page, "status")) {
+    if (Date.now() > end) assert.equal(now, said, `${what}: the status line`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }
 
 // Waits until the live log holds `ready(lines)`; returns its lines.
@@ -183,9 +195,8 @@ export async function screenReaderGame(browser, url, secret) {
     assert.match(report, pattern(TEXTS.win, "", [secret]));
     const end = await heardWhen(page, "the end", (l) => l.length > before);
     assert.deepEqual(end.slice(before), [`${report} ${CLOSING}`]);
-    await page.press("Enter");
-    await gameOver(page);
-    assert.equal(await heard(page, "status"), `${report} ${AGAIN}`);
+    await statusSays(page, `${report} ${AGAIN}`);
+    await endWithEnter(page);
   } finally {
     await page.close();
   }
@@ -208,7 +219,6 @@ export async function endsAnnounced(browser, urls) {
     for (const [round, [name, answers, report]] of ends.entries()) {
       const model = modelGame(one.clock, [`--input=${answers.join("\\n")}\\n\\n`]).stdout;
       assert.ok(model.endsWith(report + TEXTS.closing), `${name}: the model's game ends so`);
-      if (round > 0) await page.press("Enter");
       for (const [n, answer] of answers.entries()) {
         await waitFor(page, `prompt ${n + 1} of ${name}`, (lines, s) => s.state === "playing" &&
           s.games === round + 1 && lines.at(-1) === PROMPT &&
@@ -221,9 +231,9 @@ export async function endsAnnounced(browser, urls) {
       await closingShown(page);
       const said = await heardWhen(page, name, (l) => l.at(-1)?.endsWith(CLOSING));
       assert.equal(said.at(-1), `${report.trim()} ${CLOSING}`, name);
-      await page.press("Enter");
-      await gameOver(page);
-      assert.equal(await heard(page, "status"), `${report.trim()} ${AGAIN}`, name);
+      await statusSays(page, `${sentence(report.trim())} ${AGAIN}`, name);
+      // One Enter hands the game its key and plays again.
+      await endWithEnter(page);
     }
   } finally {
     await page.close();
@@ -236,9 +246,8 @@ export async function endsAnnounced(browser, urls) {
     await closingShown(ten, TEN_TURN_CLOSING);
     assert.equal((await heardWhen(ten, "the tenth guess's end",
       (l) => l.at(-1)?.endsWith(TEN_TURN_CLOSING))).at(-1), TEN_TURN_CLOSING);
-    await ten.press("Enter");
-    await gameOver(ten);
-    assert.equal(await heard(ten, "status"), `${TEN_TURN_CLOSING} ${AGAIN}`);
+    await statusSays(ten, `${sentence(TEN_TURN_CLOSING)} ${AGAIN}`);
+    await endWithEnter(ten, TEN_TURN_CLOSING);
   } finally {
     await ten.close();
   }

@@ -97,8 +97,8 @@ for (const engine of ["chromium", "firefox"]) {
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
       }
       mark = await heardInOrder("the end", mark, [report, CLOSING]);
-      await desktop.type("\n");
       await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
+      await desktop.type("\n");
     });
 
     // Orca says the focused field and its description when the page opens,
