@@ -491,6 +491,7 @@
     whichButton.hidden = true;
     backToButton.hidden = true;
     table.replaceChildren();
+    folded = 0;
   }
 
   // The guess the game waits for an answer to, when it waits for one.
@@ -640,8 +641,68 @@
     input: () => ["The input ended", "The game read the end of its input."],
   };
 
+  // Listings of more than a screen, folded to a part of the window with a
+  // control that unfolds them: their text stays in the transcript (and in
+  // its rendered text: the control's words are drawn by the style sheet,
+  // from its data-label, and it is named by its aria-label).
+  const LISTING_HEADER = "Here is a list of possible solutions: \n";
+  let folded = 0;
+  function foldListings() {
+    const whole = transcript.textContent;
+    const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+    let node = walker.nextNode();
+    let base = 0;
+    // The text node and offset at `at` in the transcript's text.
+    const point = (at) => {
+      while (node && base + node.length < at) {
+        base += node.length;
+        node = walker.nextNode();
+      }
+      return [node, at - base];
+    };
+    const found = [];
+    for (let at = whole.indexOf(LISTING_HEADER); at >= 0; at = whole.indexOf(LISTING_HEADER, at + 1)) {
+      const first = at + LISTING_HEADER.length;
+      const rows = whole.slice(first).match(/^(?:\d{4}\|\n?)*\d{4}\|/);
+      if (rows) found.push([first, first + rows[0].length, rows[0].split("|").length - 1]);
+    }
+    for (const [index, [from, to, codes]] of found.entries()) {
+      if (index < folded) continue;
+      const range = document.createRange();
+      range.setStart(...point(from));
+      range.setEnd(...point(to));
+      const listing = document.createElement("span");
+      listing.className = "listing folded";
+      range.surroundContents(listing);
+      folded = index + 1;
+      if (listing.scrollHeight <= listing.clientHeight + 1) {
+        listing.classList.remove("folded");
+        continue;
+      }
+      const unfold = document.createElement("button");
+      unfold.type = "button";
+      unfold.className = "unfold";
+      const label = (open) => `${open ? "Fold" : "Show all"} ${codes} codes of the list`;
+      unfold.setAttribute("aria-expanded", "false");
+      unfold.setAttribute("aria-label", label(false));
+      unfold.dataset.label = label(false);
+      unfold.addEventListener("click", () => {
+        const open = listing.classList.toggle("folded") === false;
+        unfold.setAttribute("aria-expanded", String(open));
+        unfold.setAttribute("aria-label", label(open));
+        unfold.dataset.label = label(open);
+      });
+      listing.after(unfold);
+      // Walk on from the listing's end, in the nodes as they are now.
+      walker.currentNode = unfold;
+      node = walker.nextNode();
+      base = to;
+    }
+  }
+
   // Each time the game waits (or has ended): the aids read its text again.
   function aidsAtWait() {
+    foldListings();
     reading = aids.readGame(game.console);
     showTable();
     const end = reading.end;

@@ -247,3 +247,71 @@ test("axe-core finds nothing on the aids, warning, result and table shown, light
     await page.close();
   }
 });
+
+test("the end in one step: Play again in view at 1280 x 800 and 390 x 844, sentences apart, one Enter", async () => {
+  for (const phone of [false, true]) {
+    const page = await browser.open(withQuery(site.urls.file, `t=${CLOCK}`), { phone });
+    try {
+      if (!phone) await page.resize(1280, 800);
+      await nextQuestion(page, 1);
+      if (phone) {
+        // The page's answer keys, as a phone's player types.
+        await page.tap("-");
+        await page.tap("+");
+        await page.tap("Enter");
+        await page.tap("Enter");
+      } else {
+        await page.type("-+");
+        await page.press("Enter");
+        await page.press("Enter");
+      }
+      await closingShown(page);
+      const where = phone ? "390 x 844" : "1280 x 800";
+      assert.equal(await says(page, "status", /./), `${TEXTS.liar.trim()}. The game is over. ` +
+        "Press Enter or the button to play again.", where);
+      const again = await page.evaluate(() => {
+        const box = document.getElementById("again").getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom, height: window.innerHeight, shown: box.height > 0 };
+      }, null);
+      assert.ok(again.shown && again.top >= 0 && again.bottom <= again.height, `${where}: ${JSON.stringify(again)}`);
+      const games = await page.evaluate(() => window.kodrell.games, null);
+      if (phone) await page.tap("Enter");
+      else await page.press("Enter");
+      await waitFor(page, "the next game", (lines, s) => s.games === games + 1 && s.state === "playing" &&
+        lines.at(-1) === PROMPT);
+      assert.equal(await page.evaluate(() => window.kodrell.status, null), 0, where);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test("a listing of more than a screen is folded, its text kept, and unfolds by its control", async () => {
+  const page = await browser.open(withQuery(site.urls.file, `t=${CLOCK}`));
+  try {
+    await page.resize(1280, 800);
+    await nextQuestion(page, 1);
+    await page.type("-");
+    await page.press("Enter");
+    // waitFor reads the screen only while what is drawn is window.kodrell.text.
+    await nextQuestion(page, 2);
+    const listings = () => page.evaluate(() => [...document.querySelectorAll("#transcript .listing")].map((listing) =>
+      ({ codes: listing.textContent.split("|").length - 1, cut: listing.scrollHeight > listing.clientHeight + 1 })), null);
+    assert.deepEqual(await listings(), [{ codes: 1260, cut: true }]);
+    const unfold = page.raw.getByRole("button", { name: "Show all 1260 codes of the list", exact: true });
+    assert.equal(await unfold.getAttribute("aria-expanded"), "false");
+    await unfold.click();
+    assert.deepEqual(await listings(), [{ codes: 1260, cut: false }]);
+    assert.equal(await page.raw.getByRole("button", { name: "Fold 1260 codes of the list", exact: true })
+      .getAttribute("aria-expanded"), "true");
+    await page.raw.locator("#answer").focus();
+    await page.type("+");
+    await page.press("Enter");
+    await nextQuestion(page, 3);
+    // A listing that fits is left as it is.
+    assert.deepEqual((await listings()).map((l) => l.cut), [false, false]);
+    assert.equal(await page.raw.locator(".unfold").count(), 1);
+  } finally {
+    await page.close();
+  }
+});
