@@ -219,7 +219,9 @@
       if (queue !== held) return;  // The log was cleared since.
       log.append(queue.shift());
       if (queue.length > 0) release();
-      else afterLog.splice(0).forEach((fn) => fn());
+      // What waits for the log goes a frame and an idle time later, so that
+      // the browser tells of the two changes apart.
+      else window.requestAnimationFrame(() => idle(() => afterLog.splice(0).forEach((fn) => fn())));
     }));
   }
   // What waits until the log has said all it holds.

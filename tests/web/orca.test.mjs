@@ -12,11 +12,15 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
 import { CLOSING, CODES, PROMPT, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
 import { PAGE, chooseSeed, loneCopy } from "./site.mjs";
+
+// The page's aids, for the words it says (their meaning is tested in aids.test.mjs).
+const aids = createRequire(import.meta.url)("../../web/aids.js");
 
 const CLOCK = 1700000000;
 // The secret by the suite's seed rule for this test, or the next code in
@@ -99,6 +103,29 @@ for (const engine of ["chromium", "firefox"]) {
       mark = await heardInOrder("the end", mark, [report, CLOSING]);
       await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
       await desktop.type("\n");
+    });
+
+    test("the aids heard: a lie's warning, an answer taken back, the honest answer of Your code", async () => {
+      const [first, second] = announcedGame(CLOCK, secret).turns;
+      let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `t=${CLOCK}`));
+      mark = await heardInOrder("the first turn", mark, first);
+      const guess = lastGuess(first);
+      const honest = answersFor(secret)[guess];
+      await desktop.type("- \n");
+      mark = await heardInOrder("the warning", mark, [`${aids.lieReason("- ")} Press Enter again to send it as it is.`]);
+      await desktop.press("BackSpace");
+      await desktop.press("BackSpace");
+      await desktop.type(`${honest}\n`);
+      mark = await heardInOrder("the second turn", mark, second);
+      await desktop.press("ctrl+z");
+      mark = await heardInOrder("the take-back", mark,
+        [`Taken back to guess 1, ${guess}, out of ${CODES.length} codes. Answer it again.`]);
+      await desktop.press("Tab");
+      await desktop.type(secret);
+      await desktop.press("Tab");
+      await desktop.press("space");
+      const words = honest === "" ? aids.answerWords("") : `${honest}, ${aids.answerWords(honest)}`;
+      await heardInOrder("the honest answer", mark, [`Your code ${secret} answers guess 1, ${guess}, with ${words}.`]);
     });
 
     // Orca says the focused field and its description when the page opens,
