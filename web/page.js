@@ -334,13 +334,13 @@
         else sendAnswer();
         return;
       }
-      let start_ = field.selectionStart ?? field.value.length;
-      const end = field.selectionEnd ?? start_;
+      let from = field.selectionStart ?? field.value.length;
+      const to = field.selectionEnd ?? from;
       if (sign === "Backspace") {
-        if (start_ === end && start_ > 0) start_ -= 1;
-        field.setRangeText("", start_, end, "end");
-      } else if (field.value.length - (end - start_) < LINE_LIMIT) {
-        field.setRangeText(sign, start_, end, "end");
+        if (from === to && from > 0) from -= 1;
+        field.setRangeText("", from, to, "end");
+      } else if (field.value.length - (to - from) < LINE_LIMIT) {
+        field.setRangeText(sign, from, to, "end");
       }
     });
   }

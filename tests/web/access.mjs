@@ -178,7 +178,8 @@ export function announcedGame(clock, secret) {
 // live log, which must have said, turn by turn, what the model's game
 // writes: the rules and the first guess; then the count, the listing by its
 // size alone, the guess; the prompt each time; at the end the game's report
-// and its closing line, and the status line the report and how to play again.
+// and its closing line, and the status line the report and how to play
+// again; then the game's region holds every listing's codes.
 export async function screenReaderGame(browser, url, secret) {
   const { turns, report } = announcedGame(CLOCK, secret);
   assert.ok(turns.length >= 3, "a game with listings");
@@ -196,6 +197,14 @@ export async function screenReaderGame(browser, url, secret) {
     const end = await heardWhen(page, "the end", (l) => l.length > before);
     assert.deepEqual(end.slice(before), [`${report} ${CLOSING}`]);
     await statusSays(page, `${report} ${AGAIN}`);
+    // The game's text stays in the tree for a screen reader's own keys:
+    // every listing's codes, in order, as the game wrote them (a folded
+    // listing's too).
+    const tree = await page.raw.getByRole("region", { name: "Kodrell game" }).ariaSnapshot();
+    const listed = (text) => text.match(/\d{4}\|/g) ?? [];
+    const wrote = listed(modelGame(CLOCK, ["--secret", secret]).stdout);
+    assert.ok(wrote.length > 0, "the game listed codes");
+    assert.deepEqual(listed(tree), wrote, "the listings in the accessibility tree");
     await endWithEnter(page);
   } finally {
     await page.close();
