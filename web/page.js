@@ -474,6 +474,7 @@
   // which goes to the game as it is when it is sent again unchanged.
   let reading = aids.readGame("");
   let warned = null;
+  let answered = false;
 
   // An answer as the player reads it: its signs, then in words.
   const spoken = (answer) => (answer === "" ? aids.answerWords("") : `${answer}, ${aids.answerWords(answer)}`);
@@ -499,7 +500,8 @@
   // The guess the game waits for an answer to, when it waits for one.
   function waitingTurn() {
     const turn = reading.turns.at(-1);
-    return turn && turn.answer === null && reading.end === null && page.state === "playing" ? turn : null;
+    return turn && turn.answer === null && reading.end === null && !answered && page.state === "playing"
+      ? turn : null;
   }
 
   // "Your code", when it holds a code; else null, its problem shown once
@@ -538,6 +540,8 @@
     warn("");
     say("");
     send("\n");
+    // Until the game next waits, no guess waits for an answer.
+    answered = true;
   }
   field.addEventListener("input", () => {
     if (field.value !== warned) warn("");
@@ -706,6 +710,7 @@
   function aidsAtWait() {
     foldListings();
     reading = aids.readGame(game.console);
+    answered = false;
     showTable();
     const end = reading.end;
     if (end && page.state === "playing") atClosing();
