@@ -23,7 +23,7 @@ import { NPM_DIR, env } from "./site.mjs";
 
 const { chromium } = createRequire(path.join(NPM_DIR, "package.json"))("playwright-core");
 const KEYS = { "Enter": "Enter", "Backspace": "Backspace", "Ctrl-D": "Control+d", "Ctrl-C": "Control+c",
-  "Left": "ArrowLeft", "Home": "Home", "Ctrl-A": "Control+a",
+  "Left": "ArrowLeft", "Home": "Home", "Ctrl-A": "Control+a", "Ctrl-Z": "Control+z",
   "Tab": "Tab", "Shift-Tab": "Shift+Tab", "Escape": "Escape" };
 // The clipboard, which paste() fills before Ctrl+V.
 const CLIPBOARD = ["clipboard-read", "clipboard-write"];

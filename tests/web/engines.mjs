@@ -288,7 +288,7 @@ async function launchFirefox() {
       await page.goto(url);
       const keys = { "Enter": ["Enter"], "Backspace": ["Backspace"],
         "Ctrl-D": ["Control", "d"], "Ctrl-C": ["Control", "c"], "Ctrl-A": ["Control", "a"],
-        "Left": ["ArrowLeft"], "Home": ["Home"],
+        "Ctrl-Z": ["Control", "z"], "Left": ["ArrowLeft"], "Home": ["Home"],
         "Tab": ["Tab"], "Shift-Tab": ["Shift", "Tab"], "Escape": ["Escape"] };
       return {
         raw: page,
@@ -478,7 +478,7 @@ async function launchWebKit() {
   const capabilities = await driver.getCapabilities();
   const problems = [];
   const keys = { "Enter": Key.ENTER, "Backspace": Key.BACK_SPACE, "Left": Key.ARROW_LEFT, "Home": Key.HOME };
-  const chords = { "Ctrl-D": "d", "Ctrl-C": "c", "Ctrl-A": "a" };
+  const chords = { "Ctrl-D": "d", "Ctrl-C": "c", "Ctrl-A": "a", "Ctrl-Z": "z" };
   const schemes = schemeSwitch(settings.theme);
   return {
     name: `WebKitGTK ${capabilities.get("browserVersion")}`,

@@ -10,6 +10,7 @@ import { offlineApp } from "./app.mjs";
 import { descendants, launch, stillRunning } from "./engines.mjs";
 import { ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
 import { POLICY_SCENARIOS } from "./policy.mjs";
+import { AIDS_SCENARIOS } from "./mending.mjs";
 import { ENGINE_SCENARIOS, secretsFor } from "./scenarios.mjs";
 import { env, servedCopies } from "./site.mjs";
 
@@ -47,6 +48,12 @@ describe(`playing without sight or mouse in ${engine}`, () => {
     ...POLICY_SCENARIOS };
   for (const [name, scenario] of Object.entries(scenarios)) {
     test(name, () => scenario(browser, site.urls, secrets));
+  }
+});
+
+describe(`the aids for a player who errs in ${engine}`, () => {
+  for (const [name, scenario] of Object.entries(AIDS_SCENARIOS)) {
+    test(name, () => scenario(browser, site.urls));
   }
 });
 
