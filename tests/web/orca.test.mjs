@@ -16,7 +16,7 @@ import { createRequire } from "node:module";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
-import { CLOSING, CODES, PROMPT, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
+import { CLOSING, CODES, PROMPT, TEXTS, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
 import { PAGE, chooseSeed, loneCopy } from "./site.mjs";
 
 // The page's aids, for the words it says (their meaning is tested in aids.test.mjs).
@@ -100,12 +100,15 @@ for (const engine of ["chromium", "firefox"]) {
         mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
       }
+      const end = mark;
       mark = await heardInOrder("the end", mark, [report, CLOSING]);
-      await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
+      // Two polite regions: the log's last paragraph and the status line
+      // set after it reach Orca in either order.
+      await heardInOrder("the status line", end, [`${report} ${AGAIN}`]);
       await desktop.type("\n");
     });
 
-    test("the aids heard: a lie's warning, an answer taken back, the honest answer of Your code", async () => {
+    test("the aids heard: a lie's warning, an answer taken back, Your code's honest answer, the wrong answer", async () => {
       const [first, second] = announcedGame(CLOCK, secret).turns;
       let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `t=${CLOCK}`));
       mark = await heardInOrder("the first turn", mark, first);
@@ -125,7 +128,20 @@ for (const engine of ["chromium", "firefox"]) {
       await desktop.press("Tab");
       await desktop.press("space");
       const words = honest === "" ? aids.answerWords("") : `${honest}, ${aids.answerWords(honest)}`;
-      await heardInOrder("the honest answer", mark, [`Your code ${secret} answers guess 1, ${guess}, with ${words}.`]);
+      mark = await heardInOrder("the honest answer", mark, [`Your code ${secret} answers guess 1, ${guess}, with ${words}.`]);
+      // Back in the field, a lie insisted on ends the game; the wrong answer is named.
+      await desktop.press("shift+Tab");
+      await desktop.press("shift+Tab");
+      await desktop.type("-+\n\n");
+      // (Orca says Your code's digits as the focus passes it.)
+      const ended = await desktop.speech.waitFor("the liar's end", mark,
+        (utterances) => utterances.some((u) => unnamed(u).includes(TEXTS.liar.trim())));
+      mark += ended.length;
+      // Tab goes to Play again, Your code, Honest answer, Take back, then Which answer was wrong?
+      for (let stop = 0; stop < 5; stop += 1) await desktop.press("Tab");
+      await desktop.press("space");
+      await heardInOrder("the wrong answer", mark, [`Your answer to guess 1, ${guess}, was -+; ` +
+        `your code ${secret} answers it with ${words}.`]);
     });
 
     // Orca says the focused field and its description when the page opens,
