@@ -29,8 +29,6 @@ CSP_META = '<meta http-equiv="Content-Security-Policy">'
 # WebAssembly, whose single-file build fetches its inlined bytes from a
 # data: URL; take the app's manifest, icons and service worker from its
 # own origin (page.js adds their links only where the page is the app). Its
-# styles are inline, and xterm.js writes stylesheets and style attributes as
-# it draws (its colours, the cell size), which no build-time hash can name:
 # styles are allowed inline, and nothing else may be loaded to leak through
 # them. Nothing else: no other script, connection, frame, font or form.
 POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src 'unsafe-inline'; "

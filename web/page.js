@@ -364,7 +364,8 @@
     clearLog();
     nameField();
     resetAids();
-    if (!touch) field.focus();
+    // The open line is scrolled to once the game has written (followPrompt).
+    if (!touch) field.focus({ preventScroll: true });
     runGame(current, null);
   }
 

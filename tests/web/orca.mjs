@@ -218,12 +218,14 @@ export async function startDesktop() {
       speech,
       environment,
       dir,
-      // Opens `url` in a new headful browser, closing the one before;
-      // resolves to the mark in the speech where the page was asked for.
-      async open(engine, url) {
+      // Opens `url` in a new headful browser, closing the one before: in
+      // the running browser, or with {atStart: true} as the browser starts
+      // (its command line names the page). Resolves to the mark in the
+      // speech where the page was asked for.
+      async open(engine, url, { atStart = false } = {}) {
         if (browser) await endGroup(browser);
         let opened;
-        ({ pgid: browser, opened } = await startBrowser(engine, url, dir, environment, speech));
+        ({ pgid: browser, opened } = await startBrowser(engine, url, dir, environment, speech, atStart));
         pgids.push(browser);
         return opened;
       },
@@ -320,21 +322,28 @@ function startPage(url) {
 // once the window shows the page and has the keyboard, to the browser's
 // process group's id and the mark in the speech before Return.
 //
-// Why not the page at the browser's start: on a loaded machine Orca,
-// still catching up with a starting browser, can drop the page's first
-// words until it hears a focus inside the browser (doc/web.md); Orca
-// saying the button is that focus, heard. (Nor is `url` handed to the
-// running browser by its command line: Firefox, still starting, took such
-// a hand-over, said nothing for 20 s, exited 0 and never showed the page.)
-async function startBrowser(engine, url, dir, environment, speech) {
+// With `atStart`, the browser starts on `url` itself, as a page opened
+// from a file manager does: on a loaded machine Orca, still catching up
+// with a starting browser, can drop the page's first words until it hears
+// a focus inside the browser, which the page's first announcement waits
+// for (doc/web.md). (Nor is `url` handed to the running browser by its
+// command line: Firefox, still starting, took such a hand-over, said
+// nothing for 20 s, exited 0 and never showed the page.)
+async function startBrowser(engine, url, dir, environment, speech, atStart) {
   const profile = fs.mkdtempSync(path.join(dir, `${engine}-`));
   if (engine === "firefox") {
     fs.writeFileSync(path.join(profile, "user.js"), Object.entries(FIREFOX_PREFS)
       .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
   }
+  const mark = speech.mark;
+  if (atStart) {
+    const child = spawnGroup(...browserCommand(engine, profile, url),
+      { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
+    await windowNamed("Kodrell", environment, child, engine);
+    return { pgid: child.pid, opened: mark };
+  }
   const start = path.join(profile, "start.html");
   fs.writeFileSync(start, startPage(url));
-  const mark = speech.mark;
   const child = spawnGroup(...browserCommand(engine, profile, pathToFileURL(start).href),
     { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
   // No window manager: the keyboard goes to the window under the pointer,

@@ -3,10 +3,11 @@
 // honest game against the model, the page opened with no parameter,
 // checked from Orca's speech alone (the rules in order, every turn in order
 // with the model's numbers, a listing by its size only and none of its
-// codes, the final report and how to play again); and the page opened by an
-// old link (?reader=0), where Orca says the field by its prompt and how to
-// answer (when the page opens, or when asked where the focus is), and reads
-// the first turn. The answers are typed as X keys, only once Orca has said
+// codes, the final report and how to play again), the page opened in the
+// running browser; and the page opened by an old link (?reader=0) as the
+// browser starts, where Orca says the field by its prompt and how to answer
+// (when the page opens, or when asked where the focus is) and reads the
+// whole game in order too. The answers are typed as X keys, only once Orca has said
 // the turn they answer.
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test } from "node:test";
@@ -93,7 +94,7 @@ async function heardInOrder(what, mark, expected) {
 
 for (const engine of ["chromium", "firefox"]) {
   describe(`Orca in ${engine}`, () => {
-    test("a whole honest game, nothing turned on, every wait heard whole and in order", async () => {
+    test("in a running browser, nothing turned on: a whole honest game, every wait heard whole and in order", async () => {
       const { turns, report } = announcedGame(CLOCK, secret);
       let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `t=${CLOCK}`));
       for (const [n, expected] of turns.entries()) {
@@ -151,10 +152,12 @@ for (const engine of ["chromium", "firefox"]) {
     // the page has loaded and "Focus mode". A player who hears that asks
     // where the focus is (Orca's "where am I", KP_Enter), which says the
     // field and its description; the test asks every time.
-    test("an old link's ?reader=0: the field said by its prompt and how to answer; the turn heard", async () => {
-      const [first] = announcedGame(CLOCK, secret).turns;
-      const mark = await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`));
-      await heardInOrder("the first turn", mark, first);
+    test("an old link's ?reader=0 as the browser starts: the field said by its prompt and how to answer; " +
+      "the whole game heard in order", async () => {
+      const { turns, report } = announcedGame(CLOCK, secret);
+      const mark = await desktop.open(engine, withQuery(folder.fileUrl(), `reader=0&t=${CLOCK}`),
+        { atStart: true });
+      await heardInOrder("the first turn", mark, turns[0]);
       await desktop.speech.waitFor("focus mode in the field", mark,
         (said) => said.some((u) => u.includes(FOCUS_MODE)));
       const asked = desktop.speech.mark;
@@ -163,6 +166,14 @@ for (const engine of ["chromium", "firefox"]) {
         (utterances) => utterances.some((u) => u.join(" ").includes(HOW_TO_ANSWER)));
       assert.ok(said.some((u) => u.some((line) => line.includes(PROMPT))),
         `the field's prompt was not said: ${JSON.stringify(said.slice(-6))}`);
+      let at = desktop.speech.mark;
+      for (const [n, expected] of turns.entries()) {
+        if (n > 0) at = await heardInOrder(`turn ${n + 1}`, at, expected);
+        await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
+      }
+      at = await heardInOrder("the end", at, [report, CLOSING]);
+      await desktop.type("\n");
+      await heardInOrder("the status line", at, [`${report} ${AGAIN}`]);
     });
   });
 }
