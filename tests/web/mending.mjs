@@ -263,7 +263,11 @@ export async function endInOneStep(browser, urls, { phones = [false] } = {}) {
   for (const phone of phones) {
     const page = await browser.open(withQuery(urls.file, `t=${CLOCK}`), { phone });
     try {
-      if (!phone) await page.resize(1280, 800);
+      // WebKit's driver frames the page in MiniBrowser's window, shorter
+      // than 800 pixels on the test's display: there the window is taken
+      // as it is.
+      const framed = browser.name?.startsWith("WebKitGTK");
+      if (!phone && !framed) await page.resize(1280, 800);
       await nextQuestion(page, 1);
       if (phone) {
         // The page's answer keys, as a phone's player types.
@@ -277,7 +281,7 @@ export async function endInOneStep(browser, urls, { phones = [false] } = {}) {
         await page.press("Enter");
       }
       await closingShown(page);
-      const where = phone ? "390 x 844" : "1280 x 800";
+      const where = phone ? "390 x 844" : framed ? "MiniBrowser's window" : "1280 x 800";
       assert.equal(await says(page, "status", /./), `${TEXTS.liar.trim()}. The game is over. ` +
         "Press Enter or the button to play again.", where);
       const again = await page.evaluate(() => {
@@ -301,7 +305,6 @@ export async function endInOneStep(browser, urls, { phones = [false] } = {}) {
 export async function listingFolded(browser, urls) {
   const page = await browser.open(withQuery(urls.file, `t=${CLOCK}`));
   try {
-    await page.resize(1280, 800);
     await nextQuestion(page, 1);
     await page.type("-");
     await page.press("Enter");
@@ -318,7 +321,8 @@ export async function listingFolded(browser, urls) {
     await pressButton(page, "Fold 1260 codes of the list");
     assert.deepEqual(await listings(), [{ codes: 1260, cut: true }]);
     await focus(page, "answer");
-    await page.type("+");
+    // An answer that leaves 11 codes: one row, fit for any window.
+    await page.type("+++");
     await page.press("Enter");
     await nextQuestion(page, 3);
     // A listing that fits is left as it is.
