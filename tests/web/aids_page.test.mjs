@@ -6,6 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./chromium.mjs";
 import { AIDS_SCENARIOS, endInOneStep } from "./mending.mjs";
+import { nextQuestion, withQuery } from "./scenarios.mjs";
 import { servedCopies } from "./site.mjs";
 
 let site;
@@ -30,4 +31,25 @@ test("the end in one step on a phone (390 x 844), by the page's own keys", () =>
 
 test("no page wrote a console error, threw, or asked for anything but itself", () => {
   assert.deepEqual(browser.problems, []);
+});
+
+// Chromium's accessibility tree, through playwright's ARIA snapshot.
+test("Your game is a table in the accessibility tree: its caption, column headers, a row a guess", async () => {
+  const page = await browser.open(withQuery(site.urls.file, "t=1700000000"));
+  try {
+    await nextQuestion(page, 1);
+    await page.type("-");
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    const tree = await page.raw.getByRole("table", { name: "Your game", exact: true }).ariaSnapshot();
+    for (const header of ["Guess", "Code", "Answer", "Codes left"]) {
+      assert.match(tree, new RegExp(`- columnheader "${header}"`), tree);
+    }
+    const rows = [...tree.matchAll(/- row "([^"]*)"/g)].map((m) => m[1]);
+    // The code's four cells are read digit by digit.
+    assert.deepEqual(rows.slice(1), ["1 9 1 6 7 - 1260", "2 8 2 0 1"], tree);
+    assert.match(tree, /- rowheader "1"/, tree);
+  } finally {
+    await page.close();
+  }
 });
