@@ -7,6 +7,14 @@
 // is typed (nothing, on an empty field: end of input); Ctrl-C, with nothing
 // selected, stops the game.
 //
+// Beside the game stand the aids for a player who errs (web/aids.js reads
+// the game's text and knows its rules): Enter on a line the game would take
+// as a lie, or on an answer "Your code" would not give, warns once before
+// it hands the line over; "Take back" (Ctrl+Z in the empty field) replays
+// the game silently to the guess before its last answer; "Which answer was
+// wrong?" names it at an end; the table "Your game" shows each guess. At the
+// game's closing line one Enter hands it its key and starts the next game.
+//
 // The game's terminal is web/kodrell_io.js: a write comes to showOutput() at
 // once; a read takes the next hand-over (handOver()), and the game sleeps
 // until there is one.
@@ -23,10 +31,12 @@
 // window.kodrell tells how the game stands: state ("playing" or "over"),
 // reading (true while the game sleeps until it is handed input), status
 // (the exit status of the game that ended last; null when it was stopped or
-// none has ended), games (how many have been started), lineLimit (the longest line the game is handed), blocked
-// (what the browser refused under the page's Content-Security-Policy:
-// nothing, or the page has a fault) and text (the game's text so far as a
-// console shows it: what it wrote and every line sent).
+// none has ended), games (how many have been started; a take-back is not
+// one), lineLimit (the longest line the game is handed), blocked (what the
+// browser refused under the page's Content-Security-Policy: nothing, or the
+// page has a fault) and text (the game's text so far as a console shows it:
+// what it wrote and every line sent; after a take-back, the game as
+// replayed).
 "use strict";
 
 (() => {
