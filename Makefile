@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 export PYTHONPATH := $(CURDIR)
 
 .PHONY: all play selfplay install uninstall check check-page test test-windows test-web \
-        lint bench figures tiers soak windows package-windows web package-web web-serve \
+        lint bench figures tiers soak windows play-windows package-windows web package-web web-serve \
         web-bench package release clean
 
 # The tool groups each verb installs; `make tiers` prints them with their packages.
@@ -22,15 +22,17 @@ tools_check        = tests
 tools_check-page   = tests web chromium
 tools_test-windows = tests windows wine
 tools_test-web     = tests web chromium browsers orca
-tools_test         = tests windows wine web chromium browsers orca release
+tools_test         = tests lint debian windows wine web chromium browsers orca release libcxx ci
 tools_soak         = $(tools_test) soak
-tools_lint         = tests
-tools_bench        = tests
-tools_figures      = tests
+tools_lint         = tests lint
+tools_bench        = tests libcxx
+tools_figures      = tests libcxx
 tools_windows      = windows
+tools_play-windows = windows wine
 tools_web          = web
-tools_release      = release windows web
-TIERS = check check-page test-windows test-web test soak windows web release
+tools_package      = debian
+tools_release      = release debian windows web
+TIERS = check check-page test-windows test-web test soak windows play-windows web package release
 # $(call deps[,VERB]): install the tool groups of VERB (default: this one).
 deps = bash tools/install_deps.sh $(tools_$(or $(1),$@))
 
@@ -57,14 +59,14 @@ play: all
 selfplay:
 	$(call build,play,kodrell selfplay)
 
-# The game and its manual page under $(DESTDIR)$(PREFIX); uninstall removes
-# what the last install wrote (install_manifest.txt).
+# The game, its manual page, metainfo and notices under $(DESTDIR)$(PREFIX);
+# uninstall, with the same DESTDIR and PREFIX, removes what the last install
+# wrote there and nothing else (tools/install.sh).
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install build/play --prefix "$(PREFIX)"
+	bash tools/install.sh install build/play "$(DESTDIR)" "$(PREFIX)"
 
 uninstall:
-	@test -f build/play/install_manifest.txt || { echo "uninstall: no make install to undo"; exit 1; }
-	xargs -rd '\n' rm -fv -- <build/play/install_manifest.txt
+	bash tools/install.sh uninstall build/play "$(DESTDIR)" "$(PREFIX)"
 
 # The quick tier: the native tests but the slow proofs; no Wine, MinGW,
 # emscripten, node or browser (check_tier proves so in `make test`).
@@ -87,22 +89,30 @@ check-page:
 	$(call build,test,$(PAGE_TARGETS))
 	$(call ctest,check-page,test)
 
-# clang-tidy and cppcheck over the game's sources (the test `lint`).
+# clang-tidy and cppcheck over the game's sources, shellcheck over the
+# scripts, reuse over the licences, appstreamcli over the metainfo (the
+# test `lint`).
 lint:
 	$(call deps)
 	$(call build,check)
-	bash tests/lint.sh . build/check
+	bash tools/lint.sh . build/check
 
-# Instruction counts of whole games against a lower bound (doc/performance.md).
+# Instruction counts of whole games against a lower bound (doc/performance.md),
+# with libstdc++ (build/check) and with libc++ (build/libcxx); fails when
+# either misses the worst turn's budget.
 bench:
 	$(call deps)
 	$(call build,check)
-	python3 bench/bench.py build/check
+	$(call build,libcxx)
+	status=0; for build in build/check build/libcxx; do \
+	  python3 bench/bench.py $$build || status=1; echo; done; exit $$status
 
-# The figures in doc/*.md, printed afresh by the commands their blocks name.
+# The figures in doc/*.md (the test suite's in doc/figures.md), printed
+# afresh by the commands their blocks name.
 figures:
 	$(call deps)
 	$(call build,check)
+	$(call build,libcxx)
 	python3 tools/figures.py
 
 tiers:
@@ -122,6 +132,12 @@ windows:
 	$(call deps)
 	$(call build,windows)
 
+# kodrell.exe played under Wine in this terminal, keys and Ctrl-C as in
+# `make play`, in a Wine prefix of its own (build/windows/wineprefix).
+play-windows: windows
+	$(call deps)
+	bash tests/windows/with_wine.sh build/windows/wineprefix 0 wine build/windows/kodrell.exe
+
 package-windows: windows
 	cd build/windows && cpack
 
@@ -136,7 +152,7 @@ package-web:
 	$(call build,web,package-web)
 
 web-serve: package-web
-	python3 -m http.server --bind 127.0.0.1 --directory build/web/web-package $(WEB_PORT)
+	python3 tools/serve.py --gzip build/web/web-package $(WEB_PORT)
 
 # The page's weight and its parts', its time to the first prompt against the
 # page of WEB_BENCH_BASE (by default the last commit whose page ran in a
@@ -152,10 +168,12 @@ web-bench:
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
 	KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
 
-# The Debian package (needs dpkg-dev), the game in /usr/games.
+# The Debian source and binary packages in build/deb, built by
+# dpkg-buildpackage from debian/ (tools/debian_package.sh), the game in
+# /usr/games.
 package:
-	$(call build,release)
-	cd build/release && cpack
+	$(call deps)
+	bash tools/debian_package.sh build/deb
 
 # The source tarball of HEAD, the three packages built from it and their
 # SHA256SUMS in $(RELEASE_DIR), the same bytes anywhere (doc/release.md).

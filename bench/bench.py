@@ -116,7 +116,8 @@ def peak_kib(program, stdin):
 
 
 def compiler_of(build):
-    """The compiler recorded by CMake in the build directory, for the heading."""
+    """The compiler recorded by CMake in the build directory and the C++
+    library it links (libc++ when the build asks for it), for the heading."""
     found = glob.glob(os.path.join(build, "CMakeFiles", "*", "CMakeCXXCompiler.cmake"))
     info = {}
     if found:
@@ -126,8 +127,14 @@ def compiler_of(build):
                              line)
                 if m:
                     info[m.group(1)] = m.group(2)
-    return "%s %s" % (info.get("CMAKE_CXX_COMPILER_ID", "?"),
-                      info.get("CMAKE_CXX_COMPILER_VERSION", "?"))
+    library = "libstdc++"
+    cache = os.path.join(build, "CMakeCache.txt")
+    if os.path.exists(cache):
+        with open(cache) as f:
+            if any(line.startswith("CMAKE_CXX_FLAGS:") and "-stdlib=libc++" in line for line in f):
+                library = "libc++"
+    return "%s %s with %s" % (info.get("CMAKE_CXX_COMPILER_ID", "?"),
+                              info.get("CMAKE_CXX_COMPILER_VERSION", "?"), library)
 
 
 LIAR_RUN = b"-+\n\n"  # start, rules, first guess, liar line

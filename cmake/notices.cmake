@@ -55,21 +55,3 @@ function(kodrell_write_notices out intro)
   execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out}.new ${out})
   file(REMOVE ${out}.new)
 endfunction()
-
-# The Debian package's copyright file: packaging/debian/copyright.in with the
-# game's copyright line and licence from LICENSE, in Debian's format.
-function(kodrell_write_debian_copyright out)
-  set(licence ${PROJECT_SOURCE_DIR}/LICENSE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${licence})
-  file(READ ${licence} text)
-  if(NOT text MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*)$")
-    message(FATAL_ERROR "${licence}: no \"Copyright (c) ...\" line before the licence text")
-  endif()
-  set(KODRELL_COPYRIGHT "${CMAKE_MATCH_1}")
-  # Each line indented by one space, an empty line written " .".
-  string(REGEX REPLACE "\n+$" "" body "${CMAKE_MATCH_2}")
-  string(REPLACE "\n" "\n " body " ${body}")
-  string(REPLACE "\n \n" "\n .\n" body "${body}")
-  set(KODRELL_LICENSE_TEXT "${body}")
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${out} @ONLY)
-endfunction()

@@ -9,7 +9,7 @@
 # web); the tests also need npm, for their drivers.
 
 find_program(KODRELL_EMCC emcc)
-find_program(KODRELL_NPM npm)
+include(${CMAKE_CURRENT_LIST_DIR}/npm.cmake)
 find_program(KODRELL_NODE node)
 find_program(KODRELL_RSVG_CONVERT rsvg-convert)
 # web/inline.py needs only the standard library.
@@ -37,23 +37,6 @@ if(NOT KODRELL_EMCC OR NOT KODRELL_WEB_PYTHON OR NOT KODRELL_RSVG_CONVERT OR
   return()
 endif()
 
-# kodrell_npm_ci(STAMP_VAR FROM PREFIX WHAT): `npm ci` of FROM's package.json
-# and package-lock.json into PREFIX/node_modules; STAMP_VAR names the file
-# that stands for it. No package's install script runs, so nothing (no
-# browser, no driver) is downloaded beyond the packages themselves.
-function(kodrell_npm_ci stamp_var from prefix what)
-  set(stamp ${prefix}/node_modules/.package-lock.json)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${prefix}
-    COMMAND ${CMAKE_COMMAND} -E copy ${from}/package.json ${from}/package-lock.json ${prefix}
-    COMMAND ${KODRELL_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
-            --prefix ${prefix}
-    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${from}/package.json ${from}/package-lock.json
-    COMMENT "npm ci: ${what}"
-    VERBATIM)
-  set(${stamp_var} ${stamp} PARENT_SCOPE)
-endfunction()
 
 # The game's flags, shared by the page, the node build and the test page.
 # Compiling: the project's standard and warnings (kodrell_flags), at -Oz.
@@ -165,10 +148,13 @@ set(KODRELL_WEB_APP index.html sw.js ${KODRELL_WEB_APP_FILES})
 
 # `make package-web`: the app (index.html at the top, the form static game
 # hosts take, and the files beside it) in a .zip, with the licences
-# (LICENSE.txt) and a README.txt on opening and hosting it.
+# (LICENSE.txt), a README.txt on opening and hosting it, and a robots.txt
+# that lets crawlers in (web/robots.txt: a host without one answers
+# crawlers, and auditors, with its error page).
 set(web_package_dir ${CMAKE_BINARY_DIR}/web-package)
 set(KODRELL_WEB_ZIP ${CMAKE_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-web.zip)
 set(web_readme ${PROJECT_SOURCE_DIR}/packaging/web/README.txt)
+set(web_robots ${KODRELL_WEB_SRC}/robots.txt)
 set(web_zip_members ${KODRELL_WEB_APP})
 list(SORT web_zip_members)
 add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
@@ -176,11 +162,11 @@ add_custom_command(OUTPUT ${KODRELL_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${KODRELL_WEB_SITE}
           ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_APP} ${web_package_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_package_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KODRELL_WEB_NOTICES} ${web_readme} ${web_robots} ${web_package_dir}
   COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_dir}
           ${CMAKE_COMMAND} -E tar cf ${KODRELL_WEB_ZIP} --format=zip LICENSE.txt README.txt
-          ${web_zip_members}
-  DEPENDS ${KODRELL_WEB_WORKER} ${KODRELL_WEB_NOTICES} ${web_readme}
+          ${web_zip_members} robots.txt
+  DEPENDS ${KODRELL_WEB_WORKER} ${KODRELL_WEB_NOTICES} ${web_readme} ${web_robots}
   COMMENT "The web app in ${KODRELL_WEB_ZIP}"
   COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(package-web DEPENDS ${KODRELL_WEB_ZIP})

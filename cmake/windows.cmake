@@ -9,6 +9,16 @@ if(MINGW)
   target_link_options(kodrell PRIVATE -static -s)
 endif()
 
+# The forge's Windows job (preset msvc) also plays the end after the tenth
+# turn, through the driver that the native tests use.
+option(KODRELL_TEN_TURNS_DRIVER "Build kodrell_ten_turns beside the game" OFF)
+if(KODRELL_TEN_TURNS_DRIVER)
+  include(${PROJECT_SOURCE_DIR}/tests/common/ten_turns_driver.cmake)
+  if(MINGW)
+    target_link_options(kodrell_ten_turns PRIVATE -static)
+  endif()
+endif()
+
 # `make package-windows`: kodrell-<version>-win64.zip, three files at its top.
 # The texts are plain text with CR LF line ends and .txt names, which Notepad
 # opens with a double-click; README.txt is written for whoever unpacked the
@@ -29,7 +39,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
 install_windows_text(${readme} README.txt)
 install_windows_text(${CMAKE_CURRENT_BINARY_DIR}/notices.txt LICENSE.txt)
 
-# The package's name, version and vendor are the project's (CMakeLists.txt).
+# The package's name and version are the project's (CMakeLists.txt).
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")

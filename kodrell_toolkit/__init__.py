@@ -15,8 +15,10 @@ the game needs.
   transcript  command line: the model's transcript and screen for a game
   facts       command line: the game's texts, codes and honest answers as JSON
   player      an honest user that reads the game's output and answers it
+  seeds       seeds for tests that draw random input, printed with their replay line
+  faults      command line: the faults to plant in the game (tools/plant_fault.py)
 
-The tests, kodrell-selfplay and the benchmark find it on PYTHONPATH (set
+The tests, kodrell-selfplay, the benchmark and tools/plant_fault.py find it on PYTHONPATH (set
 once by CTest and by the Makefile) and import from here:
 
     from kodrell_toolkit import codes, model, runner

@@ -79,6 +79,11 @@ class Runner(unittest.TextTestRunner):
     def run(self, test):
         total = test.countTestCases()
         result = super().run(test)
+        # A skipped check says so with its reason at any verbosity (one
+        # line each, "skipped NAME: REASON"), so that a system where some
+        # cannot run shows which.
+        for skipped, reason in result.skipped:
+            self.stream.writeln("skipped %s: %s" % (skipped.id().rsplit(".", 1)[-1], reason))
         if result.stopped_in is not None:
             left = getattr(result.stopped_in, "cases_left", 0)
             others = total - result.testsRun

@@ -15,6 +15,7 @@ import os
 import re
 import select
 import subprocess
+import sys
 import tempfile
 import time
 from collections import namedtuple
@@ -32,15 +33,38 @@ Result = namedtuple("Result", "stdout stderr status killed diverged", defaults=(
 AFTER_DIVERGING = (1024, 0.2)
 
 
+# Where libfaketime is and how it is loaded into the game: on Linux (Debian's
+# package, or a build from source) with LD_PRELOAD; on macOS (Homebrew, on
+# Apple silicon or Intel) with DYLD_INSERT_LIBRARIES, into a flat namespace so
+# that its time() stands in for the C library's.
+if sys.platform == "darwin":
+    FAKETIME_PATTERNS = ("/opt/homebrew/lib/faketime/libfaketime.1.dylib",
+                         "/usr/local/lib/faketime/libfaketime.1.dylib")
+    PRELOAD_VARIABLE, PRELOAD_SEPARATOR = "DYLD_INSERT_LIBRARIES", ":"
+    PRELOAD_EXTRA = {"DYLD_FORCE_FLAT_NAMESPACE": "1"}
+    INSTALL_HINT = "brew install libfaketime"
+else:
+    FAKETIME_PATTERNS = ("/usr/lib/*/faketime/libfaketime.so.1",
+                         "/usr/lib/faketime/libfaketime.so.1",
+                         "/usr/local/lib/faketime/libfaketime.so.1")
+    PRELOAD_VARIABLE, PRELOAD_SEPARATOR = "LD_PRELOAD", " "
+    PRELOAD_EXTRA = {}
+    INSTALL_HINT = "bash tools/install_deps.sh"
+
+# Whether a test can see that a running game sleeps in a read, waiting for
+# input (Linux's /proc tells; macOS has no such view): the checks that need
+# it are skipped without, saying so.
+SEES_READS = os.path.isdir("/proc/self/task")
+
+
 @functools.lru_cache(maxsize=None)  # looked up for every game of a run
 def faketime_library():
-    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1",
-                    "/usr/lib/faketime/libfaketime.so.1",
-                    "/usr/local/lib/faketime/libfaketime.so.1"):
+    for pattern in FAKETIME_PATTERNS:
         found = sorted(glob.glob(pattern))
         if found:
             return found[0]
-    raise FileNotFoundError("libfaketime.so.1 not found; run: bash tools/install_deps.sh")
+    raise FileNotFoundError("libfaketime not found in %s; run: %s"
+                            % (", ".join(FAKETIME_PATTERNS), INSTALL_HINT))
 
 
 def remove_faketime_files(pid):
@@ -80,7 +104,8 @@ def clear_stale_faketime_files():
 
 def exited(proc):
     """None while `proc` runs, else how it ended (os.waitid's result),
-    without reaping it (unlike Popen.poll)."""
+    without reaping it (unlike Popen.poll). (On macOS Python has os.waitid
+    from 3.13 on.)"""
     return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
 
 
@@ -133,12 +158,40 @@ def faketime_env(t, base=None):
     env["TZ"] = "UTC"  # libfaketime reads that stamp as local time
     env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
     env["NO_FAKE_STAT"] = "1"
-    preload = env.get("LD_PRELOAD", "")
-    env["LD_PRELOAD"] = faketime_library() + (" " + preload if preload else "")
+    preload = env.get(PRELOAD_VARIABLE, "")
+    env[PRELOAD_VARIABLE] = faketime_library() + (PRELOAD_SEPARATOR + preload if preload else "")
+    env.update(PRELOAD_EXTRA)
     # An ASan build refuses to start when another library is preloaded first.
     asan = env.get("ASAN_OPTIONS", "")
     env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
     return env
+
+
+class ExitWatch:
+    """Waits for `proc` to exit without reaping it: through a pidfd, which
+    turns readable then (Linux), or else by looking every few milliseconds."""
+
+    def __init__(self, proc):
+        self._proc = proc
+        self._pidfd = open(os.pidfd_open(proc.pid), "rb") if hasattr(os, "pidfd_open") else None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        if self._pidfd is not None:
+            self._pidfd.close()
+
+    def wait(self, seconds):
+        """Whether the process has exited, waiting at most `seconds` for it."""
+        if self._pidfd is not None:
+            return bool(select.select([self._pidfd], [], [], seconds)[0])
+        end_by = time.monotonic() + seconds
+        while not exited(self._proc):
+            if time.monotonic() >= end_by:
+                return False
+            time.sleep(0.002)
+        return True
 
 
 def as_command(game):
@@ -198,12 +251,11 @@ def run_game(game, stdin, t=None, timeout=10, out_limit=16 << 20, env=None, expe
         deadline = time.monotonic() + timeout
         killed = diverged = None
         out = bytearray()
-        # Wait for the exit itself (a pidfd turns readable then), looking at
+        # Wait for the exit itself (ExitWatch), looking at
         # the output every 20 ms meanwhile: its size, and what it says
         # against the expected output.
-        with open(os.pidfd_open(proc.pid), "rb") as pidfd:
-            while not select.select([pidfd], [], [],
-                                    max(min(deadline - time.monotonic(), 0.02), 0))[0]:
+        with ExitWatch(proc) as watch:
+            while not watch.wait(max(min(deadline - time.monotonic(), 0.02), 0)):
                 if time.monotonic() >= deadline:
                     killed = "still running after %g s" % timeout
                 elif os.fstat(fout.fileno()).st_size > out_limit:
@@ -356,8 +408,8 @@ def run_waiting(game, stdin, ending, t=None, deadline=3.0, env=None, expected=No
                 pass
             end_by = time.monotonic() + deadline
             _read_into(out, proc.stdout, end_by)
-            with open(os.pidfd_open(proc.pid), "rb") as pidfd:
-                select.select([pidfd], [], [], max(end_by - time.monotonic(), 0.1))
+            with ExitWatch(proc) as watch:
+                watch.wait(max(end_by - time.monotonic(), 0.1))
         finally:
             if not exited(proc):
                 proc.kill()

@@ -34,7 +34,9 @@ inline constexpr std::string_view struck_marker = "xxxx";
 
 // Whole-string comparison with the struck marker, run on every slot of every
 // sweep. The length goes first, so no read can pass the end of a shorter string.
-inline bool is_struck(const std::string &slot) {
+// The slot comes as a view of its text: a library whose strings keep short
+// text inside the object (libc++) then finds its length and characters once.
+inline bool is_struck(std::string_view slot) {
     return slot.size() == struck_marker.size() &&
            std::memcmp(slot.data(), struck_marker.data(), struck_marker.size()) == 0;
 }
@@ -123,81 +125,89 @@ constexpr unsigned position_mask(std::string_view positions) {
 
 // A search of the code from its first character, written out: a library
 // search call here would cost more than the four compares.
-inline bool digit_held(const std::string &code, char digit) {
+inline bool digit_held(std::string_view code, char digit) {
     return code[0] == digit || code[1] == digit || code[2] == digit || code[3] == digit;
 }
 
-inline bool in_place(const std::string &code, const std::string &guess, int k) {
+inline bool in_place(std::string_view code, std::string_view guess, int k) {
     return code[k] == guess[k];
 }
 
 inline bool listed(unsigned at, int k) { return (at >> k & 1U) != 0; }
 
 // Each test reads the guess afresh and stops as soon as its outcome is settled.
-inline bool held_all(const std::string &code, const std::string &guess, unsigned at) {
+inline bool held_all(std::string_view code, std::string_view guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
         if (listed(at, k) && !digit_held(code, guess[k])) return false;
     return true;
 }
 
-inline bool missing_all(const std::string &code, const std::string &guess, unsigned at) {
+inline bool missing_all(std::string_view code, std::string_view guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
         if (listed(at, k) && digit_held(code, guess[k])) return false;
     return true;
 }
 
-inline bool only_held(const std::string &code, const std::string &guess, unsigned at) {
+inline bool only_held(std::string_view code, std::string_view guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
         if (digit_held(code, guess[k]) != listed(at, k)) return false;
     return true;
 }
 
-inline bool in_place_all(const std::string &code, const std::string &guess, unsigned at) {
+inline bool in_place_all(std::string_view code, std::string_view guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
         if (listed(at, k) && !in_place(code, guess, k)) return false;
     return true;
 }
 
-inline bool out_of_place_all(const std::string &code, const std::string &guess, unsigned at) {
+inline bool out_of_place_all(std::string_view code, std::string_view guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
         if (listed(at, k) && in_place(code, guess, k)) return false;
     return true;
 }
 
-inline bool only_in_place(const std::string &code, const std::string &guess, unsigned at) {
+inline bool only_in_place(std::string_view code, std::string_view guess, unsigned at) {
     for (int k = 0; k < 4; ++k)
         if (in_place(code, guess, k) != listed(at, k)) return false;
     return true;
 }
 
-inline bool any_in_place(const std::string &code, const std::string &guess, unsigned /*at*/) {
+inline bool any_in_place(std::string_view code, std::string_view guess, unsigned /*at*/) {
     for (int k = 0; k < 4; ++k)
         if (in_place(code, guess, k)) return true;
     return false;
 }
 
-inline bool any_held(const std::string &code, const std::string &guess, unsigned /*at*/) {
+inline bool any_held(std::string_view code, std::string_view guess, unsigned /*at*/) {
     for (int k = 0; k < 4; ++k)
         if (digit_held(code, guess[k])) return true;
     return false;
 }
 
-inline bool any_missing(const std::string &code, const std::string &guess, unsigned /*at*/) {
+inline bool any_missing(std::string_view code, std::string_view guess, unsigned /*at*/) {
     for (int k = 0; k < 4; ++k)
         if (!digit_held(code, guess[k])) return true;
     return false;
 }
 
-using StrikeTest = bool (*)(const std::string &, const std::string &, unsigned);
+using StrikeTest = bool (*)(std::string_view, std::string_view, unsigned);
 
 // The test is fixed for the whole visit, so the compiler inlines it into the
-// loop: a visit costs the struck-marker check plus the test itself.
-inline void sweep_table(Table &table, const std::string &guess, StrikeTest test, unsigned at) {
-    for (std::string &slot : table)
-        if (!is_struck(slot) && test(slot, guess, at)) strike(slot);
+// loop: a visit costs the struck-marker check plus the test itself. Each slot
+// and the guess are read through views of their text (see is_struck), and the
+// slots two at a time, in table order: libc++'s check of a short string costs
+// more than libstdc++'s, and the loop's own count and test are then shared.
+inline void sweep_table(Table &table, std::string_view guess, StrikeTest test, unsigned at) {
+    static_assert(code_count % 2 == 0, "two slots a step");
+    for (std::size_t i = 0; i < code_count; i += 2) {
+        const std::string_view first = table[i];
+        if (!is_struck(first) && test(first, guess, at)) strike(table[i]);
+        const std::string_view second = table[i + 1];
+        if (!is_struck(second) && test(second, guess, at)) strike(table[i + 1]);
+    }
 }
 
-inline void run_sweep(Table &table, const std::string &guess, const Sweep &sweep) {
+inline void run_sweep(Table &table, std::string_view guess, const Sweep &sweep) {
     const unsigned at = position_mask(sweep.at);
     switch (sweep.test) {
     case Test::held:          sweep_table(table, guess, held_all, at); break;
@@ -371,7 +381,7 @@ public:
         }
 
         int counter = 0;
-        for (const std::string &slot : possibility_array)
+        for (const std::string_view slot : possibility_array)
             if (!kodrell::is_struck(slot)) ++counter;
 
         if (counter == 0) {
@@ -390,7 +400,7 @@ public:
         std::cout << "Computer: There is " << counter << " feasible solution left" << std::endl;
         std::cout << "\nHere is a list of possible solutions: " << std::endl;
         int counter3 = 0;
-        for (const std::string &slot : possibility_array) {
+        for (const std::string_view slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             ++counter3;
             std::cout << slot << '|';
@@ -400,7 +410,7 @@ public:
         const int indice = std::rand() % counter;
         const int temp = counter;
         counter = 0;
-        for (const std::string &slot : possibility_array) {
+        for (const std::string_view slot : possibility_array) {
             if (kodrell::is_struck(slot)) continue;
             if (counter == indice) {
                 Guess = slot;

@@ -2,7 +2,7 @@
 
 Usage: python3 test_fail_fast.py PATH/TO/faulty-kodrell [unittest options]
 
-The game given has the fault first-guess-count of tests/faults/faults.py
+The game given has the fault first-guess-count of kodrell_toolkit/faults.py
 planted: its counter is never raised after the first guess, so every game
 it plays goes on printing guess lines without end. Each test that compares
 games with the model must stop each game at its first differing line
@@ -29,7 +29,7 @@ class FailFast(unittest.TestCase):
         table = [
             ("transcripts", ["test_transcripts.py", GAME], True),
             ("terminal", ["test_terminal.py", GAME], True),
-            ("hostile input sample", ["test_hostile.py", GAME, "--sample", "40",
+            ("hostile input sample", ["test_hostile_input.py", GAME, "--sample", "40",
                                       "--seed", str(seeds.CI_SEED)], False),
         ]
         for name, argv, stops in table:

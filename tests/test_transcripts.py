@@ -141,6 +141,8 @@ class EveryEndWaitsForAKey(GameCase):
     def test_closing_text_is_flushed_and_waits(self):
         if PLATFORM.name == "node":
             self.skipTest("the node runner hands over the whole input before the game starts")
+        if not runner.SEES_READS:
+            self.skipTest("this system does not show whether a game waits in a read")
         t, _, target, answer = model.single_code_left_game(draw_for=PLATFORM.draw)
         honest = model.honest_script("5678", PLATFORM.draw(TIMES[0]))[:-1]  # no key
         table = [

@@ -2,13 +2,13 @@
 """Plants faults in the game, one at a time, and times how soon `make check`
 fails and how soon it ends.
 
-    python3 tools/plant_fault.py [--reuse] [--jobs N] [--commit REV] [NAME...]
+    PYTHONPATH=. python3 tools/plant_fault.py [--reuse] [--jobs N] [--commit REV] [NAME...]
 
 Copies the source tree as a fresh clone has it (with uncommitted changes;
 with --commit, the tree of that commit) into a scratch folder under
 build-faults/ and runs `make check` there, first with no fault (it must
 pass, or no time below means anything), then once for each fault NAME of
-tests/faults/faults.py (default: all of them), planted in the copy. For
+kodrell_toolkit/faults.py (default: all of them), planted in the copy. For
 each it prints, from the start of `make check`: when the first test failed
 and which, and when `make check` ended, with how many tests failed. With
 --reuse one copy and its build serve every fault (each planted, then taken
@@ -28,9 +28,9 @@ import tarfile
 import tempfile
 import time
 
+from kodrell_toolkit import faults
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "faults"))
-import faults  # noqa: E402  (the table, beside the tests)
 
 # CTest's line for a test that did not pass: "  3/29 Test  #5: name ....***Failed  1.2 sec"
 FAILED = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) \.*\s*(\*\*\*.*|Not Run.*)$")
@@ -104,7 +104,7 @@ def row(name, run):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("names", nargs="*", metavar="NAME",
-                        help="faults of tests/faults/faults.py (default: all)")
+                        help="faults of kodrell_toolkit/faults.py (default: all)")
     parser.add_argument("--reuse", action="store_true",
                         help="one scratch copy and build for every fault")
     parser.add_argument("--jobs", type=int, default=2, help="make check's JOBS (default 2)")
@@ -115,7 +115,7 @@ def main():
     args = parser.parse_args()
     unknown = [name for name in args.names if name not in faults.BY_NAME]
     if unknown:
-        parser.error("no such fault: %s (python3 tests/faults/faults.py list)" % " ".join(unknown))
+        parser.error("no such fault: %s (python3 -m kodrell_toolkit.faults list)" % " ".join(unknown))
     names = args.names or [fault.name for fault in faults.FAULTS]
 
     os.makedirs(args.scratch, exist_ok=True)

@@ -8,33 +8,42 @@
 #
 # OUT_DIR receives the four files and SHA256SUMS; the unpacked tarball and
 # the builds go in WORK_DIR (default OUT_DIR-build). Both are emptied first.
-# The tools come from tools/install_deps.sh (groups release, windows, web).
+# The tools come from tools/install_deps.sh (groups release, debian, windows,
+# web).
 set -euo pipefail
 
 out=$(realpath -m "${1:?usage: tools/release.sh OUT_DIR [WORK_DIR]}")
 work=$(realpath -m "${2:-$out-build}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-if ! commit=$(git -C "$root" rev-parse --verify -q HEAD); then
-    echo "release.sh: $root is not a git checkout with a commit; a release is built from one" >&2
+# A release is a commit's tree: $root must be the top of a git checkout (an
+# unpacked release tarball is not, even inside another project's work tree).
+if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" != "$(cd "$root" && pwd -P)" ] ||
+   ! commit=$(git -C "$root" rev-parse --verify -q HEAD); then
+    echo "release.sh: $root is not a git checkout with a commit: a release is built from" \
+         "one (git clone the repository, check out the release's tag, make release)" >&2
     exit 2
 fi
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "release.sh: uncommitted changes are left out: the release is HEAD, $commit" >&2
 fi
-# The package's name and version, from the commit's project() line.
-read -r package version < <(git -C "$root" show HEAD:CMakeLists.txt |
-    sed -n 's/^project(\([a-z0-9_-]*\) VERSION \([0-9.]*\).*/\1 \2/p')
+# The package's name and version, from the commit's debian/changelog.
+changelog() { git -C "$root" show HEAD:debian/changelog | dpkg-parsechangelog -l - -S "$1"; }
+package=$(changelog Source)
+version=$(changelog Version)
 name=$package-$version
 
 # Nothing of the machine's state reaches the bytes: every time stamp is the
-# commit's (CPack and cmake -E tar read SOURCE_DATE_EPOCH, zip's DOS times
-# are local times), files are made 644 and directories 755, and no flag
-# comes from the environment.
-export SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct HEAD)
+# commit's (dpkg-buildpackage, CPack and cmake -E tar read SOURCE_DATE_EPOCH,
+# zip's DOS times are local times), files are made 644 and directories 755,
+# and no flag or build option comes from the environment.
+SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct HEAD)
+export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022
-unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_FLAGS EMCC_CFLAGS MAKEFLAGS MFLAGS MAKELEVEL
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_FLAGS EMCC_CFLAGS MAKEFLAGS MFLAGS MAKELEVEL \
+      DEB_BUILD_OPTIONS DEB_BUILD_PROFILES DEB_BUILD_MAINT_OPTIONS DEB_CFLAGS_APPEND \
+      DEB_CXXFLAGS_APPEND DEB_CPPFLAGS_APPEND DEB_LDFLAGS_APPEND DPKG_ROOT
 
 rm -rf "$out" "$work"
 mkdir -p "$out" "$work"
@@ -51,8 +60,8 @@ tar -xzf "$out/$name.tar.gz" -C "$work"
 make --no-print-directory -C "$work/$name" package package-web package-windows
 
 built=$work/$name/build
-deb=$(cd "$built/release" && echo "$package"_"$version"_*.deb)
-cp "$built/release/$deb" "$built/web/$name-web.zip" "$built/windows/$name-win64.zip" "$out/"
+deb=${package}_${version}_$(dpkg --print-architecture).deb
+cp "$built/deb/$deb" "$built/web/$name-web.zip" "$built/windows/$name-win64.zip" "$out/"
 # A zip records its members' owners, modes and times as the files had them:
 # strip-nondeterminism sets them to root, 644 or 755 and SOURCE_DATE_EPOCH,
 # in name order.

@@ -163,10 +163,8 @@ def play(options, secret):
             chunk = os.read(proc.stdout.fileno(), 65536)
             if not chunk:
                 # Then wait for the exit itself, within what is left of the time.
-                with open(os.pidfd_open(proc.pid), "rb") as process:
-                    ready = select.poll()
-                    ready.register(process, select.POLLIN)
-                    exited = bool(ready.poll(max(deadline - time.monotonic(), 0) * 1000))
+                with runner.ExitWatch(proc) as watch:
+                    exited = watch.wait(max(deadline - time.monotonic(), 0))
                 break
             output += chunk
             dialogue += chunk

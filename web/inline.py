@@ -7,12 +7,13 @@ Every `<link rel="stylesheet" href="NAME">` and `<script src="NAME"></script>`
 of the template is replaced by the file given for NAME, as a <style> or
 <script> element; every `<!--inline NAME-->` by a comment holding the text
 of that file, and every `<pre data-inline="NAME"></pre>` by a <pre> element
-holding it (the licence notices, at the page's top and in its Licences
-section). A NAME the template uses without a file given is an error, and so
+holding it (the licence notices, after the head's charset and in its
+Licences section). A NAME the template uses without a file given is an error, and so
 is a file given that the template does not use.
 
 The template's `<meta http-equiv="Content-Security-Policy">` is given the
-page's policy (POLICY), its scripts allowed by their SHA-256 hashes.
+page's policy (POLICY), its scripts and stylesheets allowed by their
+SHA-256 hashes.
 """
 
 import base64
@@ -25,14 +26,19 @@ import sys
 TAG = re.compile(r'<link rel="stylesheet" href="([^"]+)">|<script src="([^"]+)"></script>'
                  r'|<!--inline ([^ ]+)-->|<pre data-inline="([^"]+)"></pre>')
 CSP_META = '<meta http-equiv="Content-Security-Policy">'
-# What the page may do: run its own inline scripts (by hash) and the game's
-# WebAssembly, whose single-file build fetches its inlined bytes from a
-# data: URL; take the app's manifest, icons and service worker from its
-# own origin (page.js adds their links only where the page is the app). Its
-# styles are allowed inline, and nothing else may be loaded to leak through
-# them. Nothing else: no other script, connection, frame, font or form.
-POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src 'unsafe-inline'; "
-          "connect-src data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
+# What the page may do: run its own inline scripts and take its own inline
+# stylesheets, each by its SHA-256 hash, and run the game's WebAssembly,
+# whose single-file build fetches its inlined bytes from a data: URL; let
+# crawlers' and auditors' tools, which read the host's robots.txt from
+# within the page, connect to its own origin (the page's scripts fetch
+# nothing there); show its empty data: icon, which keeps browsers from
+# asking its host for a favicon (blocked, it is an error in every engine's
+# console); take the app's manifest, icons and service worker from its own
+# origin (page.js adds their links only where the page is the app). Nothing
+# else: no other script or style (none written by a script, no style
+# attribute), connection, frame, font or form.
+POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src {styles}; "
+          "connect-src 'self' data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
           "base-uri 'none'; form-action 'none'")
 # The page's own sources sit beside this script.
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,6 +48,12 @@ OWN_COMMENT = re.compile(r"^[ \t]*//.*\n?$")
 NOT_IN_A_COMMENT = ("-->", "--!>", "<!--")
 
 
+def hashes(texts):
+    """The policy's sources for the inline elements holding `texts`."""
+    return " ".join("'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
+                    for text in texts)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -49,6 +61,7 @@ def main():
     files = dict(arg.split("=", 1) for arg in sys.argv[3:])
     used = set()
     scripts = []
+    styles = []
 
     def inline(match):
         style, script, comment, pre = match.groups()
@@ -59,7 +72,8 @@ def main():
         with open(files[name], encoding="utf-8") as f:
             text = f.read()
         if style:
-            return "<style>\n%s\n</style>" % text.replace("</style", "<\\/style")
+            styles.append("\n%s\n" % text.replace("</style", "<\\/style"))
+            return "<style>%s</style>" % styles[-1]
         if script:
             # The page's own scripts lose their whole-line comments, which
             # are for their readers: some 2 KB of the page, gzipped.
@@ -82,9 +96,7 @@ def main():
         sys.exit("%s does not use %s" % (template, ", ".join(sorted(unused))))
     if page.count(CSP_META) != 1:
         sys.exit("%s needs one %s before its scripts" % (template, CSP_META))
-    hashes = ["'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
-              for text in scripts]
-    policy = POLICY.format(scripts=" ".join(hashes))
+    policy = POLICY.format(scripts=hashes(scripts), styles=hashes(styles))
     page = page.replace(CSP_META, '<meta http-equiv="Content-Security-Policy" content="%s">' % policy)
     with open(out, "w", encoding="utf-8") as f:
         f.write(page)

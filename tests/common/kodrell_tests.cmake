@@ -43,7 +43,7 @@ endfunction()
 #   The tests every build of the game shares, in one form for the native,
 #   the sanitized, the node and the Windows builds: the transcript cases
 #   (tests/test_transcripts.py) and the hostile input streams
-#   (tests/test_hostile.py: HOSTILE all of them, a slow proof; HOSTILE_SAMPLE
+#   (tests/test_hostile_input.py: HOSTILE all of them, a slow proof; HOSTILE_SAMPLE
 #   a seeded sample of COUNT), each run on the game at PATH, after LAUNCHER
 #   when the build needs one. kodrell_toolkit.platforms tells from PATH how
 #   it runs.
@@ -68,12 +68,12 @@ function(kodrell_build_tests)
     list(GET arg_HOSTILE_SAMPLE 0 name)
     list(GET arg_HOSTILE_SAMPLE 1 count)
     kodrell_test(${name} ${shared} ${cost}
-      COMMAND ${python} ${tests}/test_hostile.py ${arg_PROGRAM} --sample ${count})
+      COMMAND ${python} ${tests}/test_hostile_input.py ${arg_PROGRAM} --sample ${count})
   endif()
   # The whole corpus is each build's longest test: started early.
   if(arg_HOSTILE)
     kodrell_test(${arg_HOSTILE} SLOW ${shared} COST 900
-      COMMAND ${python} ${tests}/test_hostile.py ${arg_PROGRAM})
+      COMMAND ${python} ${tests}/test_hostile_input.py ${arg_PROGRAM})
   endif()
 endfunction()
 

@@ -46,9 +46,10 @@ def unzip(pattern, member):
 
 
 def debian_licence(copyright_file):
-    """The copyright line and the Expat text of a Debian copyright file, as LICENSE has them."""
-    holder = re.search(r"^Copyright: (.+)$", copyright_file, re.M).group(1)
-    body = re.search(r"^License: Expat\n((?: .*\n?)+)", copyright_file, re.M).group(1)
+    """The copyright line of the files of `Files: *` and the MIT text of a
+    Debian copyright file, as LICENSE has them."""
+    holder = re.search(r"^Files: \*\nCopyright: (.+)$", copyright_file, re.M).group(1)
+    body = re.search(r"^License: MIT\n((?: .*\n?)+)", copyright_file, re.M).group(1)
     lines = [line[1:] for line in body.splitlines()]
     return holder, "\n".join("" if line == "." else line for line in lines) + "\n"
 
@@ -57,10 +58,10 @@ class Licences(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         page = unzip("kodrell-*-web.zip", "index.html").decode("utf-8")
-        comment = re.match(r"<!DOCTYPE html>\n<!--\n(.*?)-->", page, re.S)
+        comment = re.search(r"<head>\n<meta charset=\"utf-8\">\n<!--\n(.*?)-->", page, re.S)
         section = re.search(r"<details>\s*<summary>Licences</summary>\s*<pre>(.*?)</pre>", page, re.S)
         if not comment or not section:
-            raise AssertionError("the page has no notices in a comment at its top (%s) "
+            raise AssertionError("the page has no notices in a comment after its charset (%s) "
                                  "or no Licences section (%s)" % (bool(comment), bool(section)))
         with tarfile.open(one("kodrell-*.tar.gz")) as tar:
             top = tar.getnames()[0].split("/")[0]
@@ -73,7 +74,7 @@ class Licences(unittest.TestCase):
         # Each place a reader finds licences in, as text, and what it must hold.
         cls.carriers = {
             "the source tarball's LICENSE": (tarball_licence, ["LICENSE"]),
-            "the page's top comment": (comment.group(1), NOTICES["web"]),
+            "the page's head comment": (comment.group(1), NOTICES["web"]),
             "the page's Licences section": (html.unescape(section.group(1)), NOTICES["web"]),
             "the web zip's LICENSE.txt": (
                 unzip("kodrell-*-web.zip", "LICENSE.txt").decode("utf-8"), NOTICES["web"]),
@@ -94,7 +95,7 @@ class Licences(unittest.TestCase):
         licence = source("LICENSE")
         holder, text = debian_licence(self.deb_copyright)
         self.assertIn("Copyright (c) %s\n" % holder, licence)
-        self.assertTrue(licence.endswith(text), "the .deb's Expat text is not LICENSE's:\n" + text)
+        self.assertTrue(licence.endswith(text), "the .deb's MIT text is not LICENSE's:\n" + text)
 
     def test_windows_licence_covers_what_the_exe_links(self):
         exe = unzip("kodrell-*-win64.zip", "kodrell.exe")

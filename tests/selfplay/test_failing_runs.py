@@ -6,7 +6,7 @@ Usage: python3 test_failing_runs.py SELFPLAY GAME SHORT_SWEEP_GAME UNFLUSHED_GAM
 
 SHORT_SWEEP_GAME has one position sweep of the "+" answer cut short;
 UNFLUSHED_GAME writes its closing line without flushing it before the key
-wait. Both are the real game with a fault of tests/faults/ planted.
+wait. Both are the real game with a fault of kodrell_toolkit/faults.py planted.
 """
 
 import os

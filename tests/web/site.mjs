@@ -23,6 +23,7 @@ export function env(name, fallback) {
 export const PAGE = env("KODRELL_WEB_PAGE");
 export const NPM_DIR = env("KODRELL_WEB_TEST_NPM");
 const PYTHON = env("KODRELL_PYTHON", "python3");
+const SERVE = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "tools", "serve.py");
 
 // The page copied alone into a fresh empty folder (with `extra` pages beside
 // it, by name), as a player would keep it: {dir, file(name), remove}.
@@ -37,12 +38,13 @@ export function loneCopy(extra = {}) {
   };
 }
 
-// Python's own static server (no special headers) for `dir` on `port` of
-// 127.0.0.1 (0: a free one); resolves to {origin, port, stop}, where stop()
-// resolves once the server's process has gone.
-export async function staticServer(dir, port = 0) {
-  const server = spawn(PYTHON, ["-u", "-m", "http.server", "--bind", "127.0.0.1",
-    "--directory", dir, String(port)], { stdio: ["ignore", "pipe", "ignore"] });
+// Python's own static server (no special headers; tools/serve.py) for `dir`
+// on `port` of 127.0.0.1 (0: a free one), with `gzip` its text files
+// compressed as most hosts send them; resolves to {origin, port, stop},
+// where stop() resolves once the server's process has gone.
+export async function staticServer(dir, port = 0, { gzip = false } = {}) {
+  const server = spawn(PYTHON, ["-u", SERVE, ...(gzip ? ["--gzip"] : []), dir, String(port)],
+    { stdio: ["ignore", "pipe", "ignore"] });
   const gone = new Promise((resolve) => server.once("exit", resolve));
   const first = await new Promise((resolve, reject) => {
     readline.createInterface({ input: server.stdout }).once("line", resolve);
@@ -61,15 +63,17 @@ export async function staticServer(dir, port = 0) {
 
 // The web app beside the page (make web's output, cmake/web.cmake): the
 // files its service worker keeps, with index.html and the worker, copied
-// into a fresh folder. Resolves to {dir, files, cache (the worker's cache
-// name), remove}.
-export function appCopy() {
+// into `folder` (a path such as "games/kodrell", or "" for the top) of a
+// fresh folder, a site's root. Resolves to {root, dir (the app's folder),
+// files, cache (the worker's cache name), remove}.
+export function appCopy(folder = "") {
   const from = path.dirname(PAGE);
   const worker = fs.readFileSync(path.join(from, "sw.js"), "utf8");
   const kept = JSON.parse(worker.match(/^const FILES = (.*);$/m)[1]).filter((file) => file !== "./");
   const cache = workerCache(from);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-app-"));
-  const remove = () => fs.rmSync(dir, { recursive: true, force: true });
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "kodrell-app-"));
+  const dir = path.join(root, folder);
+  const remove = () => fs.rmSync(root, { recursive: true, force: true });
   const files = ["index.html", "sw.js", ...kept];
   // The copies are dated a minute back, older than any update a test
   // writes: Python's static server gives Last-Modified in whole seconds and
@@ -78,6 +82,7 @@ export function appCopy() {
   // unchanged to the browser's update check.
   const past = new Date(Date.now() - 60000);
   try {
+    fs.mkdirSync(dir, { recursive: true });
     for (const file of files) {
       fs.copyFileSync(path.join(from, file), path.join(dir, file));
       fs.utimesSync(path.join(dir, file), past, past);
@@ -86,7 +91,7 @@ export function appCopy() {
     remove();
     throw error;
   }
-  return { dir, files, cache, remove };
+  return { root, dir, files, cache, remove };
 }
 
 // The name that web/worker.py gave the cache of the service worker in

@@ -1,5 +1,5 @@
 """kodrell.exe under Wine: what only Windows has. The games every build
-plays (tests/test_transcripts.py, tests/test_hostile.py) run on the .exe as
+plays (tests/test_transcripts.py, tests/test_hostile_input.py) run on the .exe as
 well; this adds the frozen clock reaching msvcrt, text-mode input against
 its folded form, and a game on Wine's console.
 

@@ -4,7 +4,10 @@
 # Usage: with_wine.sh PREFIX SECONDS COMMAND [ARG...]
 # The command gets WINEPREFIX and WINEDEBUG=-all and no display; it is
 # stopped after SECONDS, early enough for the trap to run before CTest's
-# own limit.
+# own limit. SECONDS 0 runs it with no limit in the terminal's foreground,
+# for a person to play (`make play-windows`): `timeout` would start it in a
+# process group of its own, which the terminal stops at its first read and
+# which Ctrl-C never reaches.
 set -euo pipefail
 limit=$2
 # Wine takes only an absolute prefix; a replay line gives it from the top.
@@ -17,8 +20,8 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The menu entries and file types that wineboot's winemenubuilder writes go
 # inside the prefix, not into the user's home. (Turning winemenubuilder off
-# instead saves some 0.6 s of CPU a start, but a game on Wine's console
-# then takes some 3 s longer.)
+# instead saves CPU at each start, but a game on Wine's console then takes
+# seconds longer.)
 export XDG_CONFIG_HOME=$prefix/xdg/config XDG_DATA_HOME=$prefix/xdg/data
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -45,7 +48,7 @@ trap 'exit 130' INT TERM
 # output ("failed to map the shared user data: c0000018"): a randomly
 # placed mapping already held the address that Wine's first thread needs.
 norandom=(setarch "$(uname -m)" -R)
-# A new prefix is made here (some 7 s and 700 MB; the build makes the tests'
+# A new prefix is made here (a costly step: the build makes the tests'
 # own); an existing one is brought up to date with this Wine.
 started=$SECONDS
 if ! timeout 180 "${norandom[@]}" wine wineboot --init </dev/null >/dev/null 2>&1; then
@@ -53,4 +56,8 @@ if ! timeout 180 "${norandom[@]}" wine wineboot --init </dev/null >/dev/null 2>&
   exit 1
 fi
 echo "with_wine: prefix ready in $((SECONDS - started)) s"
-timeout --kill-after=5 "$limit" "${norandom[@]}" "$@"
+if [ "$limit" = 0 ]; then
+  "${norandom[@]}" "$@"
+else
+  timeout --kill-after=5 "$limit" "${norandom[@]}" "$@"
+fi
