@@ -171,9 +171,11 @@ for (const engine of ["chromium", "firefox"]) {
         if (n > 0) at = await heardInOrder(`turn ${n + 1}`, at, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
       }
+      const end = at;
       at = await heardInOrder("the end", at, [report, CLOSING]);
+      // The log's last paragraph and the status line, either first.
+      await heardInOrder("the status line", end, [`${report} ${AGAIN}`]);
       await desktop.type("\n");
-      await heardInOrder("the status line", at, [`${report} ${AGAIN}`]);
     });
   });
 }
