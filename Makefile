@@ -156,9 +156,10 @@ web-serve: package-web
 
 # The page's weight and its parts', its time to the first prompt against the
 # page of WEB_BENCH_BASE (by default the last commit whose page ran in a
-# terminal emulator, the one before web/package.json was removed), and each
-# browser's tests' time: a report.
+# terminal emulator, the one before web/package.json was removed), and,
+# unless WEB_BENCH_TESTS=0, each browser's tests' time: a report.
 WEB_BENCH_BASE ?= $(shell git log --format=%H -1 --diff-filter=D -- web/package.json)^
+WEB_BENCH_TESTS ?= 1
 web-bench:
 	$(call deps,test-web)
 	$(call build,test,$(PAGE_TARGETS))
@@ -166,7 +167,7 @@ web-bench:
 	KODRELL_WEB_PAGE=$(CURDIR)/build/test/kodrell.html \
 	KODRELL_WEB_TEST_NPM=$(CURDIR)/build/test/tests/web/npm \
 	KODRELL_WEB_TEN_TURNS=$(CURDIR)/build/test/tests/web/kodrell-ten-turns.html \
-	KODRELL_WEB_BENCH_TESTS=1 KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
+	KODRELL_WEB_BENCH_TESTS=$(WEB_BENCH_TESTS) KODRELL_WEB_BENCH_BASE_PAGE=$$base node tests/web/bench.mjs
 
 # The Debian source and binary packages in build/deb, built by
 # dpkg-buildpackage from debian/ (tools/debian_package.sh), the game in

@@ -4,7 +4,7 @@
 # relative to the top of the tree; tests/release checks every one of them in
 # the built downloads.
 
-# The page (web/inline.py puts them in a comment at its top and in
+# The page (tools/inline.py puts them in a comment at its top and in
 # its Licences section) and the web zip's LICENSE.txt.
 set(KODRELL_NOTICES_WEB_INTRO
 "This page is Kodrell, a game under the MIT licence, compiled to

@@ -12,7 +12,7 @@ find_program(KODRELL_EMCC emcc)
 include(${CMAKE_CURRENT_LIST_DIR}/npm.cmake)
 find_program(KODRELL_NODE node)
 find_program(KODRELL_RSVG_CONVERT rsvg-convert)
-# web/inline.py needs only the standard library.
+# tools/inline.py and tools/worker.py need only the standard library.
 find_program(KODRELL_WEB_PYTHON NAMES python3 python)
 
 set(KODRELL_WEB_SITE ${CMAKE_BINARY_DIR})
@@ -21,6 +21,9 @@ set(KODRELL_WEB_PAGE ${KODRELL_WEB_SITE}/kodrell.html)
 # (tests/web/node_game.cjs).
 set(KODRELL_WEB_NODE_GAME ${CMAKE_BINARY_DIR}/web-node/kodrell.js)
 set(KODRELL_WEB_SRC ${PROJECT_SOURCE_DIR}/web)
+# The scripts that write the page in one file and its service worker.
+set(KODRELL_WEB_INLINE ${PROJECT_SOURCE_DIR}/tools/inline.py)
+set(KODRELL_WEB_WORKER_SCRIPT ${PROJECT_SOURCE_DIR}/tools/worker.py)
 set(web_parts ${CMAKE_BINARY_DIR}/web-parts)
 
 if(NOT KODRELL_EMCC OR NOT KODRELL_WEB_PYTHON OR NOT KODRELL_RSVG_CONVERT OR
@@ -84,16 +87,16 @@ endforeach()
 set(KODRELL_WEB_NOTICES ${CMAKE_BINARY_DIR}/web-notices/LICENSE.txt)
 kodrell_write_notices(${KODRELL_WEB_NOTICES} "${KODRELL_NOTICES_WEB_INTRO}" ${KODRELL_NOTICES_WEB})
 
-# The page's files by the names web/index.html gives them, for web/inline.py.
+# The page's files by the names web/index.html gives them, for tools/inline.py.
 set(KODRELL_WEB_PAGE_FILES
   kodrell.css=${KODRELL_WEB_SRC}/kodrell.css
   aids.js=${KODRELL_WEB_SRC}/aids.js
   page.js=${KODRELL_WEB_SRC}/page.js
   notices.txt=${KODRELL_WEB_NOTICES})
-set(KODRELL_WEB_PAGE_DEPENDS ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_SRC}/inline.py
+set(KODRELL_WEB_PAGE_DEPENDS ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_INLINE}
   ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/aids.js ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
-  COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/inline.py ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
+  COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_INLINE} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
           ${KODRELL_WEB_PAGE_FILES} kodrell-game.js=${web_parts}/kodrell-game.js
   DEPENDS ${KODRELL_WEB_PAGE_DEPENDS} ${web_parts}/kodrell-game.js
   COMMENT "The page in one file: ${KODRELL_WEB_PAGE}"
@@ -103,7 +106,7 @@ add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
 # (the manifest's start page), the manifest, the icons drawn from
 # web/icon.svg by rsvg-convert (the maskable and the Apple touch icon as a
 # full square, web/icon_square.css), and the service worker that keeps them
-# all offline (web/worker.py names its cache after the release and their
+# all offline (tools/worker.py names its cache after the release and their
 # bytes).
 set(KODRELL_WEB_APP_INDEX ${KODRELL_WEB_SITE}/index.html)
 set(KODRELL_WEB_ICONS)
@@ -139,9 +142,9 @@ add_custom_command(OUTPUT ${KODRELL_WEB_APP_INDEX} ${KODRELL_WEB_SITE}/kodrell.w
 list(TRANSFORM KODRELL_WEB_APP_FILES PREPEND ${KODRELL_WEB_SITE}/ OUTPUT_VARIABLE app_paths)
 set(KODRELL_WEB_WORKER ${KODRELL_WEB_SITE}/sw.js)
 add_custom_command(OUTPUT ${KODRELL_WEB_WORKER}
-  COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_SRC}/worker.py ${KODRELL_WEB_SRC}/sw.js
+  COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_WORKER_SCRIPT} ${KODRELL_WEB_SRC}/sw.js
           ${KODRELL_WEB_WORKER} ${PROJECT_VERSION} ${KODRELL_WEB_SITE} ${KODRELL_WEB_APP_FILES}
-  DEPENDS ${KODRELL_WEB_SRC}/sw.js ${KODRELL_WEB_SRC}/worker.py ${KODRELL_WEB_APP_INDEX} ${app_paths}
+  DEPENDS ${KODRELL_WEB_SRC}/sw.js ${KODRELL_WEB_WORKER_SCRIPT} ${KODRELL_WEB_APP_INDEX} ${app_paths}
   COMMENT "The web app's service worker: ${KODRELL_WEB_WORKER}"
   VERBATIM)
 set(KODRELL_WEB_APP index.html sw.js ${KODRELL_WEB_APP_FILES})

@@ -1,6 +1,6 @@
 // The web app's service worker (doc/web.md): it keeps the page, its
 // manifest and icons in a cache named after the release and a hash of those
-// files (web/worker.py writes both in), and answers from there, so that the
+// files (tools/worker.py writes both in), and answers from there, so that the
 // app opens and plays with no network. A new release is a new worker: it
 // fills its own cache, takes over at once, and removes the old caches. A
 // page already open plays on (it needs nothing more); the next load is the

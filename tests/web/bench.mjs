@@ -34,7 +34,7 @@ console.log(`${path.basename(PAGE)}: ${kb(data.length)} KB, ${kb(gzipped)} KB gz
   `(target <= ${kb(WEIGHT_TARGET)}: ${gzipped <= WEIGHT_TARGET ? "met" : "MISSED"})`);
 
 // The parts, by the names web/index.html gives them, in its order: the
-// page's scripts and stylesheets as web/inline.py put them in, the rest
+// page's scripts and stylesheets as tools/inline.py put them in, the rest
 // (the markup, the policy, the licence notices) as what is left.
 const template = fs.readFileSync(path.join(HERE, "..", "..", "web", "index.html"), "utf8");
 const page = data.toString("utf8");

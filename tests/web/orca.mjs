@@ -12,7 +12,7 @@
 // a failure or a signal included.
 //
 // Run as a program, it prints what Orca says in Chromium from the page's
-// opening through the first turn of a replayed game (doc/web.md):
+// opening through the first turn of a replayed game:
 //   KODRELL_WEB_PAGE=... KODRELL_WEB_TEST_NPM=... PYTHONPATH=. node tests/web/orca.mjs
 //
 // Environment: KODRELL_CHROMIUM, KODRELL_FIREFOX, KODRELL_XVFB (engines.mjs),
@@ -326,7 +326,7 @@ function startPage(url) {
 // from a file manager does: on a loaded machine Orca, still catching up
 // with a starting browser, can drop the page's first words until it hears
 // a focus inside the browser, which the page's first announcement waits
-// for (doc/web.md). (Nor is `url` handed to the running browser by its
+// for (page.js). (Nor is `url` handed to the running browser by its
 // command line: Firefox, still starting, took such a hand-over, said
 // nothing for 20 s, exited 0 and never showed the page.)
 async function startBrowser(engine, url, dir, environment, speech, atStart) {

@@ -1,4 +1,4 @@
-// The page's Content-Security-Policy as built (web/inline.py writes it into
+// The page's Content-Security-Policy as built (tools/inline.py writes it into
 // the page's meta tag), read and parsed as a browser does, against a table
 // of what each directive may allow. Anything more fails: a wildcard, a bare
 // scheme, a host, 'unsafe-inline', 'unsafe-eval' or any keyword not in the

@@ -94,17 +94,17 @@ export function appCopy(folder = "") {
   return { root, dir, files, cache, remove };
 }
 
-// The name that web/worker.py gave the cache of the service worker in
+// The name that tools/worker.py gave the cache of the service worker in
 // `dir` (the cache's name in the browser is its scope, a blank, and that).
 export function workerCache(dir) {
   return fs.readFileSync(path.join(dir, "sw.js"), "utf8").match(/^const CACHE = `\$\{SCOPE\} (.*)`;$/m)[1];
 }
 
 // Writes the worker of the app in `dir` afresh for its files as they are
-// now (web/worker.py, as the build runs it), for the release `release`.
+// now (tools/worker.py, as the build runs it), for the release `release`.
 export function rewriteWorker(dir, files, release) {
   const web = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "web");
-  execFileSync(PYTHON, [path.join(web, "worker.py"), path.join(web, "sw.js"), path.join(dir, "sw.js"),
+  execFileSync(PYTHON, [path.join(web, "..", "tools", "worker.py"), path.join(web, "sw.js"), path.join(dir, "sw.js"),
     release, dir, ...files.filter((file) => file !== "index.html" && file !== "sw.js")]);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Write the web app's service worker from its template (web/sw.js).
 
-Usage: python3 worker.py TEMPLATE OUT RELEASE DIR FILE...
+Usage: python3 tools/worker.py TEMPLATE OUT RELEASE DIR FILE...
 
 The worker keeps "./" (the app's page, DIR/index.html) and each FILE of
 DIR. Its cache is named kodrell-RELEASE-HASH, HASH from the bytes of those

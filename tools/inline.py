@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Write a page as one self-contained file: its stylesheets, scripts and texts inlined.
 
-Usage: python3 inline.py TEMPLATE OUT NAME=PATH...
+Usage: python3 tools/inline.py TEMPLATE OUT NAME=PATH...
 
 Every `<link rel="stylesheet" href="NAME">` and `<script src="NAME"></script>`
 of the template is replaced by the file given for NAME, as a <style> or
@@ -40,8 +40,8 @@ CSP_META = '<meta http-equiv="Content-Security-Policy">'
 POLICY = ("default-src 'none'; script-src {scripts} 'wasm-unsafe-eval'; style-src {styles}; "
           "connect-src 'self' data:; img-src 'self' data:; manifest-src 'self'; worker-src 'self'; "
           "base-uri 'none'; form-action 'none'")
-# The page's own sources sit beside this script.
-HERE = os.path.dirname(os.path.abspath(__file__))
+# The page's own sources: web/, beside this script's folder.
+PAGE_SOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "web")
 # A line that holds only a // comment.
 OWN_COMMENT = re.compile(r"^[ \t]*//.*\n?$")
 # What would end a comment early, or is not allowed in one.
@@ -77,7 +77,7 @@ def main():
         if script:
             # The page's own scripts lose their whole-line comments, which
             # are for their readers: some 2 KB of the page, gzipped.
-            if os.path.dirname(os.path.abspath(files[name])) == HERE:
+            if os.path.dirname(os.path.abspath(files[name])) == PAGE_SOURCES:
                 text = "".join(line for line in text.splitlines(True) if not OWN_COMMENT.match(line))
             # Inside a script element only "</script" would end it early.
             scripts.append("\n%s\n" % text.replace("</script", "<\\/script"))
