@@ -90,10 +90,11 @@ kodrell_write_notices(${KODRELL_WEB_NOTICES} "${KODRELL_NOTICES_WEB_INTRO}" ${KO
 # The page's files by the names web/index.html gives them, for tools/inline.py.
 set(KODRELL_WEB_PAGE_FILES
   kodrell.css=${KODRELL_WEB_SRC}/kodrell.css
+  aids.js=${KODRELL_WEB_SRC}/aids.js
   page.js=${KODRELL_WEB_SRC}/page.js
   notices.txt=${KODRELL_WEB_NOTICES})
 set(KODRELL_WEB_PAGE_DEPENDS ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_INLINE}
-  ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
+  ${KODRELL_WEB_SRC}/kodrell.css ${KODRELL_WEB_SRC}/aids.js ${KODRELL_WEB_SRC}/page.js ${KODRELL_WEB_NOTICES})
 add_custom_command(OUTPUT ${KODRELL_WEB_PAGE}
   COMMAND ${KODRELL_WEB_PYTHON} ${KODRELL_WEB_INLINE} ${KODRELL_WEB_SRC}/index.html ${KODRELL_WEB_PAGE}
           ${KODRELL_WEB_PAGE_FILES} kodrell-game.js=${web_parts}/kodrell-game.js

@@ -163,21 +163,84 @@ def play(stdin, draw, first_guess_number=1):
     return _Game(stdin, draw, first_guess_number).run()
 
 
-def honest_script(secret, draw):
+def honest_script(secret, draw, slip=None):
     """What a user holding `secret` types: the true answer to every guess,
-    then one Enter for the final key press."""
+    then one Enter for the final key press. With `slip` (a guess number and
+    a line), that guess is answered with that line instead, and the guesses
+    after it truly again."""
     lines = []
     live = list(CODES)
     for n in range(1, 11):
         if n > 1 and len(live) <= 1:
             break
         guess = CODES[draw % len(CODES)] if n == 1 else live[draw % len(live)]
-        answer = score(secret, guess)
+        answer = slip[1] if slip and slip[0] == n else score(secret, guess)
         lines.append(answer)
-        if answer == "++++":
+        if answer == "++++" or answer not in ANSWERS:
             break
         live = fitting(live, guess, answer)
     return "".join(line + "\n" for line in lines).encode() + b"\n"
+
+
+class _RecordingGame(_Game):
+    """The game that notes each turn as it is played (see `turns`)."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.turns = []
+        self.end = None
+        self.reads = []
+
+    def getline(self):
+        super().getline()
+        line = self.feedback
+        self.reads.append((line[:-1] if line.endswith(b"\r") else line).decode("latin-1"))
+
+    def guess(self):
+        n, live = self.guess_count, len(self.live)
+        if n > 1 and live <= 1:
+            self.end = {"kind": "found", "code": self.live[0], "guesses": n} if live else {"kind": "none"}
+        super().guess()
+        self.turns.append({"number": n, "guess": self.current,
+                           "outOf": len(CODES) if n == 1 else live,
+                           "rejected": [], "answer": None, "left": None})
+
+    def get_feedback(self):
+        self.reads = []
+        try:
+            super().get_feedback()
+        except _Ended:
+            self.turns[-1]["rejected"] = self.reads
+            self.end = {"kind": "input"}
+            raise
+        self.turns[-1]["rejected"], self.turns[-1]["answer"] = self.reads[:-1], self.reads[-1]
+
+    def update(self):
+        turn = self.turns[-1]
+        if turn["answer"] in ANSWERS:
+            turn["left"] = len(fitting(self.live, self.current, turn["answer"]))
+        self.end = ({"kind": "win", "code": self.current, "guesses": self.guess_count - 1}
+                    if turn["answer"] == "++++" else
+                    {"kind": "liar"} if turn["answer"] not in ANSWERS else None)
+        super().update()
+
+    def run(self):
+        result = super().run()
+        if self.end is None:
+            self.end = {"kind": "ten"}
+        return result
+
+
+def turns(stdin, draw, first_guess_number=1):
+    """The game of `play` as its turns and its end: ([{number, guess,
+    outOf (the codes it was picked from), rejected (the lines asked for
+    again), answer (the line taken), left (the codes that fit it and every
+    answer before; None after a lie)}], {kind, and code and guesses as the
+    game says them}), kind "win", "found" (one code left), "none", "liar",
+    "ten" (ten turns ended) or "input" (the input ended on a refused line)."""
+    game = _RecordingGame(stdin, draw, first_guess_number)
+    game.run()
+    return game.turns, game.end
 
 
 def time_with_first_guess(code, start=1600000000, draw_for=generators.glibc):

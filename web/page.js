@@ -7,6 +7,14 @@
 // is typed (nothing, on an empty field: end of input); Ctrl-C, with nothing
 // selected, stops the game.
 //
+// Beside the game stand the aids for a player who errs (web/aids.js reads
+// the game's text and knows its rules): Enter on a line the game would take
+// as a lie, or on an answer "Your code" would not give, warns once before
+// it hands the line over; "Take back" (Ctrl+Z in the empty field) replays
+// the game silently to the guess before its last answer; "Which answer was
+// wrong?" names it at an end; the table "Your game" shows each guess. At the
+// game's closing line one Enter hands it its key and starts the next game.
+//
 // The game's terminal is web/kodrell_io.js: a write comes to showOutput() at
 // once; a read takes the next hand-over (handOver()), and the game sleeps
 // until there is one.
@@ -22,11 +30,13 @@
 //
 // window.kodrell tells how the game stands: state ("playing" or "over"),
 // reading (true while the game sleeps until it is handed input), status
-// (the exit status; null when the game was stopped), games (how many have
-// been started), lineLimit (the longest line the game is handed), blocked
-// (what the browser refused under the page's Content-Security-Policy:
-// nothing, or the page has a fault) and text (the game's text so far as a
-// console shows it: what it wrote and every line sent).
+// (the exit status of the game that ended last; null when it was stopped or
+// none has ended), games (how many have been started; a take-back is not
+// one), lineLimit (the longest line the game is handed), blocked (what the
+// browser refused under the page's Content-Security-Policy: nothing, or the
+// page has a fault) and text (the game's text so far as a console shows it:
+// what it wrote and every line sent; after a take-back, the game as
+// replayed).
 "use strict";
 
 (() => {
@@ -219,11 +229,21 @@
       if (queue !== held) return;  // The log was cleared since.
       log.append(queue.shift());
       if (queue.length > 0) release();
+      // What waits for the log goes a frame and an idle time later, so that
+      // the browser tells of the two changes apart.
+      else window.requestAnimationFrame(() => idle(() => afterLog.splice(0).forEach((fn) => fn())));
     }));
+  }
+  // What waits until the log has said all it holds.
+  let afterLog = [];
+  function whenLogSaid(fn) {
+    if (held.length === 0) fn();
+    else afterLog.push(fn);
   }
   function clearLog() {
     log.replaceChildren();
     held = [];
+    afterLog = [];
   }
   // The game waits (or has ended): what it wrote since is one turn.
   function endTurn() {
@@ -277,7 +297,11 @@
     if (event.key === "Enter" && !event.ctrlKey && !event.shiftKey) {
       event.preventDefault();
       if (page.state === "over") start();
-      else send("\n");
+      else if (game.closing) playAgain();
+      else sendAnswer();
+    } else if (event.ctrlKey && key === "z" && !event.shiftKey && field.value === "") {
+      event.preventDefault();
+      takeBack();
     } else if (event.ctrlKey && key === "d") {
       event.preventDefault();
       send("");
@@ -316,7 +340,8 @@
       const sign = key.dataset.key;
       if (sign === "Enter") {
         if (page.state === "over") start();
-        else send("\n");
+        else if (game.closing) playAgain();
+        else sendAnswer();
         return;
       }
       let from = field.selectionStart ?? field.value.length;
@@ -331,11 +356,10 @@
   }
 
   function start() {
-    const current = { handed: [], waiting: null, readings: [] };
+    const current = { handed: [], waiting: null, readings: [], live: true, console: "" };
     game = current;
     page.state = "playing";
     page.reading = false;
-    page.status = null;
     page.games += 1;
     page.text = "";
     transcript.replaceChildren();
@@ -349,22 +373,62 @@
     turns = [];
     clearLog();
     nameField();
+    resetAids();
     // The open line is scrolled to once the game has written (followPrompt).
     if (!touch) field.focus({ preventScroll: true });
+    runGame(current, null);
+  }
+
+  // The game's text with each line it was handed where it took it, as a
+  // console shows a game that is typed each answer when it asks
+  // (current.console: what the aids read). A line typed ahead shows in
+  // window.kodrell.text where it was typed.
+  const utf8 = new TextDecoder();
+  function taken(current, bytes) {
+    current.console += utf8.decode(bytes);
+    return bytes;
+  }
+
+  // Runs a game of `current`: live, or first (with a `replay` plan) silently
+  // replayed, its output and hand-overs kept in replay.chunks, until it
+  // waits after the plan's last hand-over (replay.done(true)) or goes
+  // otherwise than the plan says (replay.done(false)).
+  function runGame(current, replay) {
     KodrellGame({
       kodrellRead: () => {
+        if (!current.live) {
+          if (replay.handOvers.length > 0) {
+            const line = replay.handOvers.shift();
+            replay.chunks.push([line, true]);
+            return new TextEncoder().encode(line);
+          }
+          replay.done(true);
+          return new Promise((resolve) => { current.waiting = (bytes) => resolve(taken(current, bytes)); });
+        }
         if (current !== game) return new Promise(() => {});
         endTurn();
-        if (current.handed.length > 0) return current.handed.shift();
+        aidsAtWait();
+        if (current.handed.length > 0) return taken(current, current.handed.shift());
         page.reading = true;
-        return new Promise((resolve) => { current.waiting = resolve; });
+        return new Promise((resolve) => { current.waiting = (bytes) => resolve(taken(current, bytes)); });
       },
       kodrellWrite: (fd, bytes) => {
-        if (current === game && page.state === "playing") showOutput(latin1.decode(bytes));
+        if (!current.live) replay?.chunks.push([latin1.decode(bytes), false]);
+        else if (current === game && page.state === "playing") {
+          const text = latin1.decode(bytes);
+          current.console += text;
+          showOutput(text);
+        }
       },
-      kodrellNow: clockReading,
-      onExit: (status) => finish(current, status, "The game is over."),
-    }).catch((error) => finish(current, null, "The game could not run: " + error));
+      kodrellNow: () => {
+        if (current.live) return clockReading();
+        const now = replay.clock[current.readings.length] ?? Date.now();
+        current.readings.push(now);
+        return now;
+      },
+      onExit: (status) => (current.live ? finish(current, status, "The game is over.") : replay?.done(false)),
+    }).catch((error) => (current.live ? finish(current, null, "The game could not run: " + error)
+      : replay?.done(false)));
   }
 
   // How a game that has ended ended, in its own words: what it wrote after
@@ -373,11 +437,20 @@
   // all the game wrote (the end after ten guesses).
   function finalReport() {
     const last = written.trim() !== "" ? announcedLines(written) : (turns.at(-1) ?? []);
-    return (last.length > 1 ? last.slice(0, -1) : last).join(" ");
+    return (last.length > 1 ? last.slice(0, -1) : last).map(sentence).join(" ");
   }
+  // A line said as a sentence of its own: the game's liar report ends
+  // with no full stop.
+  const sentence = (line) => (/[.!?]$/.test(line) ? line : `${line}.`);
 
   function finish(current, status, text) {
     if (current !== game || page.state !== "playing") return;
+    // Enter at the game's closing line hands it its key and plays again.
+    if (current.again && status !== null) {
+      page.status = status;
+      start();
+      return;
+    }
     const report = status === null ? "" : finalReport() + " ";
     endTurn();
     // A game stopped while it waits for a line never gets one.
@@ -391,8 +464,338 @@
     followPrompt();
     statusLine.textContent = report + text + " Press Enter or the button to play again.";
     againButton.hidden = false;
+    aidsAtWait();
   }
 
+  // The aids for a player who errs (web/aids.js): what they say and show
+  // beside the game. The game itself is never told: it reads what the
+  // player sends, as it stands.
+  const aids = window.KodrellAids;
+  const warning = document.getElementById("warning");
+  const codeField = document.getElementById("code");
+  const codeProblem = document.getElementById("code-problem");
+  const honestButton = document.getElementById("honest");
+  const takeBackButton = document.getElementById("take-back");
+  const whichButton = document.getElementById("which");
+  const backToButton = document.getElementById("back-to");
+  const aidSays = document.getElementById("aid-says");
+  const result = document.getElementById("result");
+  const table = document.querySelector("#your-game tbody");
+  // The game as last read (aids.readGame), and the line last warned of,
+  // which goes to the game as it is when it is sent again unchanged.
+  let reading = aids.readGame("");
+  let warned = null;
+  let answered = false;
+
+  // An answer as the player reads it: its signs, then in words.
+  const spoken = (answer) => (answer === "" ? aids.answerWords("") : `${answer}, ${aids.answerWords(answer)}`);
+  function say(text) {
+    aidSays.textContent = text;
+  }
+  function warn(text) {
+    warning.textContent = text;
+  }
+  function resetAids() {
+    reading = aids.readGame("");
+    warned = null;
+    warn("");
+    say("");
+    result.hidden = true;
+    result.replaceChildren();
+    whichButton.hidden = true;
+    backToButton.hidden = true;
+    table.replaceChildren();
+    folded = 0;
+  }
+
+  // The guess the game waits for an answer to, when it waits for one.
+  function waitingTurn() {
+    const turn = reading.turns.at(-1);
+    return turn && turn.answer === null && reading.end === null && !answered && page.state === "playing"
+      ? turn : null;
+  }
+
+  // "Your code", when it holds a code; else null, its problem shown once
+  // it is asked for (`asked`) or is four characters long.
+  function yourCode(asked) {
+    const text = codeField.value.trim();
+    const problem = text === "" ? (asked ? "Type your code first: four different digits, the first not 0." : null)
+      : aids.codeProblem(text);
+    const shown = problem !== null && (asked || text.length >= 4);
+    codeProblem.textContent = shown ? problem : "";
+    codeProblem.hidden = !shown;
+    if (shown) codeField.setAttribute("aria-invalid", "true");
+    else codeField.removeAttribute("aria-invalid");
+    return problem === null && text !== "" ? text : null;
+  }
+  codeField.addEventListener("input", () => yourCode(false));
+  codeField.addEventListener("change", () => yourCode(codeField.value.trim() !== ""));
+
+  // Enter: the line goes to the game, unless the game would take it as a
+  // lie, or "Your code" answers otherwise; then a warning says why, once.
+  function sendAnswer() {
+    const line = field.value.slice(0, LINE_LIMIT);
+    const turn = waitingTurn();
+    if (turn && line !== warned) {
+      const code = yourCode(false);
+      const honest = code && aids.score(code, turn.guess);
+      const reason = aids.lieReason(line) ?? (code && aids.passes(line) && line !== honest
+        ? `Your code ${code} answers ${turn.guess} with ${spoken(honest)}.` : null);
+      if (reason) {
+        warned = line;
+        warn(`${reason} Press Enter again to send it as it is.`);
+        return;
+      }
+    }
+    warned = null;
+    warn("");
+    say("");
+    send("\n");
+    // Until the game next waits, no guess waits for an answer.
+    answered = true;
+  }
+  field.addEventListener("input", () => {
+    if (field.value !== warned) warn("");
+  });
+
+  honestButton.addEventListener("click", () => {
+    const code = yourCode(true);
+    const turn = waitingTurn();
+    if (!code) {
+      codeField.focus();
+      return;
+    }
+    if (!turn) {
+      say("The game is not waiting for an answer.");
+      return;
+    }
+    const honest = aids.score(code, turn.guess);
+    say(`Your code ${code} answers guess ${turn.number}, ${turn.guess}, with ${spoken(honest)}.`);
+  });
+
+  // Take back: the game replayed to the guess of `number` (by default the
+  // last one answered), silently, with the clock readings it took and the
+  // lines it was handed before; shown only when what it writes is what it
+  // wrote.
+  let replaying = false;
+  async function takeBack(number) {
+    if (replaying || !game) return;
+    say("");
+    const plan = aids.takeBack(aids.readGame(game.console), game.readings, number);
+    if (!plan) {
+      say("There is no answer to take back.");
+      return;
+    }
+    replaying = true;
+    const current = { handed: [], waiting: null, readings: [], live: false, console: "" };
+    const replay = { handOvers: [...plan.handOvers], clock: plan.clock, chunks: [], done: null };
+    const same = await new Promise((resolve) => {
+      replay.done = resolve;
+      runGame(current, replay);
+    });
+    replay.done = () => {};
+    replaying = false;
+    const text = replay.chunks.map(([part]) => part).join("");
+    if (!same || text !== plan.text || current.readings.length !== plan.clock.length) {
+      say("The game would not replay as it was, so it stays as it is.");
+      return;
+    }
+    current.live = true;
+    current.console = text;
+    game = current;
+    page.state = "playing";
+    page.text = "";
+    transcript.replaceChildren();
+    openLine.replaceChildren();
+    field.value = "";
+    overLine.hidden = true;
+    againButton.hidden = true;
+    statusLine.textContent = "";
+    for (const [part, sent] of replay.chunks) show(part, sent);
+    written = "";
+    turns = [];
+    clearLog();
+    resetAids();
+    page.reading = true;
+    aidsAtWait();
+    const turn = waitingTurn();
+    say(`Taken back to guess ${turn.number}, ${turn.guess}, out of ${turn.outOf} codes. ` +
+      "Answer it again.");
+    if (!touch) field.focus();
+  }
+  takeBackButton.addEventListener("click", () => takeBack());
+
+  // Which answer was wrong: the first answer that "Your code" would not
+  // have given, and the answer it gives.
+  whichButton.addEventListener("click", () => {
+    const code = yourCode(true);
+    if (!code) {
+      codeField.focus();
+      return;
+    }
+    const wrong = aids.wrongAnswer(reading, code);
+    backToButton.hidden = !wrong;
+    if (!wrong) {
+      say(`Every answer fits your code ${code}.`);
+      return;
+    }
+    say(`Your answer to guess ${wrong.number}, ${wrong.guess}, was ${wrong.sent || "an empty line"}; ` +
+      `your code ${code} answers it with ${spoken(wrong.honest)}.`);
+    backToButton.textContent = `Take back to guess ${wrong.number}`;
+    backToButton.dataset.number = wrong.number;
+  });
+  backToButton.addEventListener("click", () => takeBack(Number(backToButton.dataset.number)));
+
+  // The end as a result: a win as a win, in the game's words; the others
+  // with the ways to mend them.
+  const RESULTS = {
+    win: (end) => [`Found in ${end.guesses} guesses`, `The computer found your code ${end.code}.`],
+    found: (end) => [`Found in ${end.guesses} guesses`,
+      `The computer found your code ${end.code}: the only code that fits your answers.`],
+    none: () => ["No code fits your answers", "One of them was wrong: take it back, or find which."],
+    liar: () => ["An answer that cannot be", "The game took your last answer as a lie: take it back."],
+    ten: () => ["Ten guesses", "The game has made its ten guesses."],
+    input: () => ["The input ended", "The game read the end of its input."],
+  };
+
+  // Listings of more than a screen, folded to a part of the window with a
+  // control that unfolds them: their text stays in the transcript (and in
+  // its rendered text: the control's words are drawn by the style sheet,
+  // from its data-label, and it is named by its aria-label).
+  const LISTING_HEADER = "Here is a list of possible solutions: \n";
+  let folded = 0;
+  function foldListings() {
+    const whole = transcript.textContent;
+    const walker = document.createTreeWalker(transcript, NodeFilter.SHOW_TEXT);
+    let node = walker.nextNode();
+    let base = 0;
+    // The text node and offset at `at` in the transcript's text.
+    const point = (at) => {
+      while (node && base + node.length < at) {
+        base += node.length;
+        node = walker.nextNode();
+      }
+      return [node, at - base];
+    };
+    const found = [];
+    for (let at = whole.indexOf(LISTING_HEADER); at >= 0; at = whole.indexOf(LISTING_HEADER, at + 1)) {
+      const first = at + LISTING_HEADER.length;
+      const rows = whole.slice(first).match(/^(?:\d{4}\|\n?)*\d{4}\|/);
+      if (rows) found.push([first, first + rows[0].length, rows[0].split("|").length - 1]);
+    }
+    for (const [index, [from, to, codes]] of found.entries()) {
+      if (index < folded) continue;
+      const range = document.createRange();
+      range.setStart(...point(from));
+      range.setEnd(...point(to));
+      const listing = document.createElement("span");
+      listing.className = "listing folded";
+      range.surroundContents(listing);
+      folded = index + 1;
+      if (listing.scrollHeight <= listing.clientHeight + 1) {
+        listing.classList.remove("folded");
+        continue;
+      }
+      const unfold = document.createElement("button");
+      unfold.type = "button";
+      unfold.className = "unfold";
+      const label = (open) => `${open ? "Fold" : "Show all"} ${codes} codes of the list`;
+      unfold.setAttribute("aria-expanded", "false");
+      unfold.setAttribute("aria-label", label(false));
+      unfold.dataset.label = label(false);
+      unfold.addEventListener("click", () => {
+        const open = listing.classList.toggle("folded") === false;
+        unfold.setAttribute("aria-expanded", String(open));
+        unfold.setAttribute("aria-label", label(open));
+        unfold.dataset.label = label(open);
+      });
+      listing.after(unfold);
+      // Walk on from the listing's end, in the nodes as they are now.
+      walker.currentNode = unfold;
+      node = walker.nextNode();
+      base = to;
+    }
+  }
+
+  // Each time the game waits (or has ended): the aids read its text again.
+  function aidsAtWait() {
+    foldListings();
+    reading = aids.readGame(game.console);
+    answered = false;
+    showTable();
+    const end = reading.end;
+    if (end && page.state === "playing") atClosing();
+    if (end && result.hidden) {
+      const [title, text] = RESULTS[end.kind](end);
+      const strong = document.createElement("strong");
+      strong.textContent = `${title}.`;
+      result.replaceChildren(strong, ` ${text}`);
+      result.className = `result ${end.kind === "win" || end.kind === "found" ? "won" : "mend"}`;
+      result.hidden = false;
+      whichButton.hidden = false;
+    }
+  }
+
+  // "Your game": a row for each guess, its codes left also as a bar on a
+  // logarithmic scale (an SVG drawn by its attributes: the page's policy
+  // allows no style set from script).
+  const SVG = "http://www.w3.org/2000/svg";
+  function bar(left) {
+    const svg = document.createElementNS(SVG, "svg");
+    svg.setAttribute("viewBox", "0 0 100 8");
+    svg.setAttribute("preserveAspectRatio", "none");
+    svg.setAttribute("aria-hidden", "true");
+    svg.setAttribute("class", "bar");
+    const rect = document.createElementNS(SVG, "rect");
+    rect.setAttribute("height", "8");
+    rect.setAttribute("width", (100 * Math.log(left + 1) / Math.log(aids.CODES.length + 1)).toFixed(1));
+    svg.append(rect);
+    return svg;
+  }
+  function cell(tag, ...content) {
+    const element = document.createElement(tag);
+    element.append(...content);
+    return element;
+  }
+  function showTable() {
+    table.replaceChildren(...reading.turns.map((turn) => {
+      const number = cell("th", String(turn.number));
+      number.scope = "row";
+      const code = cell("td", ...[...turn.guess].map((digit) => {
+        const box = cell("span", digit);
+        box.className = "digit";
+        return box;
+      }));
+      code.className = "code";
+      const answer = cell("td", turn.answer === null ? "" : turn.answer === "" ? "empty" : turn.answer);
+      answer.className = turn.answer === "" ? "answer none" : "answer";
+      const left = cell("td", ...(turn.left === null ? [] : [String(turn.left), bar(turn.left)]));
+      left.className = "left";
+      return cell("tr", number, code, answer, left);
+    }));
+  }
+
+  // The game waits for the key after its closing line: the page says how it
+  // ended, and that Enter (which hands the game its key) or the button
+  // plays again.
+  function atClosing() {
+    if (game.closing || !game.live) return;
+    game.closing = true;
+    const said = `${finalReport()} The game is over. Press Enter or the button to play again.`;
+    // After the log has said the game's last words: a screen reader hears
+    // the two in that order.
+    const current = game;
+    whenLogSaid(() => {
+      if (current === game) statusLine.textContent = said;
+    });
+    againButton.hidden = false;
+    window.requestAnimationFrame(() => againButton.scrollIntoView({ block: "nearest" }));
+  }
+  function playAgain() {
+    game.again = true;
+    field.value = "";
+    send("\n");
+  }
   againButton.addEventListener("click", start);
   start();
 

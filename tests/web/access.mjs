@@ -9,13 +9,15 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import {
   CLOSING, PROMPT, TEN_TURN_CLOSING, TEXTS, answersFor, asScreen, assertScreen,
-  closingShown, endWithEnter, fill, gameLines, gameOver, lastGuess, nextQuestion, pattern,
+  closingShown, endWithEnter, fill, lastGuess, nextQuestion, pattern,
   playHonestly, waitFor, withQuery,
 } from "./scenarios.mjs";
 import { CLOCK, NPM_DIR, REPLAYED, modelGame, singleCodeLeftGame, until } from "./site.mjs";
 
 // The page's status line after a game's own report (page.js).
 export const AGAIN = "The game is over. Press Enter or the button to play again.";
+// The game's words on the status line, as a sentence of their own.
+export const sentence = (line) => (/[.!?]$/.test(line) ? line : `${line}.`);
 
 // axe-core's rules of WCAG 2.0, 2.1 and 2.2, levels A and AA.
 const AXE_OPTIONS = {
@@ -46,7 +48,7 @@ const AXE_SCHEMES = ["light", "dark"];
 
 // axe-core on the page at a stage of the game, in each colour scheme: the
 // violations found, as lines.
-async function axeViolations(browser, page, stage) {
+export async function axeViolations(browser, page, stage) {
   const found = [];
   for (const scheme of AXE_SCHEMES) {
     await page.scheme(scheme);
@@ -73,6 +75,8 @@ export async function axeThroughout(browser, url) {
     await nextQuestion(page, 2);
     found.push(...await axeViolations(browser, page, "after the first guess"));
     await page.type("-+");
+    // The page warns of a lie first; sent again unchanged, it goes.
+    await page.press("Enter");
     await page.press("Enter");
     await closingShown(page);
     await endWithEnter(page);
@@ -105,7 +109,7 @@ export async function keyboardGame(browser, url, secret) {
     }, null);
     assert.ok(ring.style !== "none" && ring.width >= 2, `focus ring ${JSON.stringify(ring)}`);
     await playHonestly(page, secret);
-    assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+    assertScreen(await endWithEnter(page), asScreen(game.screen));
     await page.reload();
     await nextQuestion(page, 1);
     assert.equal(await focused(page), FIELD, "the field has the keys after a reload");
@@ -160,6 +164,14 @@ async function heard(page, role) {
   return axFind(tree, "paragraph", undefined, element).map((p) => axText(tree, p));
 }
 
+// Waits until the status line says `said` (after the log has said the
+// game's last words).
+async function statusSays(page, said, what = "the end") {
+  let now = null;
+  await until(async () => (now = await heard(page, "status")) === said,
+    () => `status line saying ${JSON.stringify(said)}, ${what}; it says ${JSON.stringify(now)}`);
+}
+
 // Waits until the live log holds `ready(lines)`; returns its lines.
 async function heardWhen(page, what, ready) {
   let lines = [];
@@ -212,11 +224,10 @@ export async function screenReaderGame(browser, url, secret) {
     assert.match(report, pattern(TEXTS.win, "", [secret]));
     const end = await heardWhen(page, "the end", (l) => l.length > before);
     assert.deepEqual(end.slice(before), [`${report} ${CLOSING}`]);
-    await page.press("Enter");
-    await gameOver(page);
-    assert.equal(await heard(page, "status"), `${report} ${AGAIN}`);
+    await statusSays(page, `${report} ${AGAIN}`);
     // The game's text stays in the tree for a screen reader's own keys:
-    // every listing's codes, in order, as the game wrote them.
+    // every listing's codes, in order, as the game wrote them (a folded
+    // listing's too).
     const tree = await axTree(page);
     const [region] = axFind(tree, "region", "Kodrell game");
     assert.ok(region, "no region named Kodrell game in the accessibility tree");
@@ -224,6 +235,7 @@ export async function screenReaderGame(browser, url, secret) {
     const wrote = listed(modelGame(CLOCK, ["--secret", secret]).stdout);
     assert.ok(wrote.length > 0, "the game listed codes");
     assert.deepEqual(listed(axText(tree, region)), wrote, "the listings in the accessibility tree");
+    await endWithEnter(page);
   } finally {
     await page.close();
   }
@@ -246,20 +258,21 @@ export async function endsAnnounced(browser, urls) {
     for (const [round, [name, answers, report]] of ends.entries()) {
       const model = modelGame(one.clock, [`--input=${answers.join("\\n")}\\n\\n`]).stdout;
       assert.ok(model.endsWith(report + TEXTS.closing), `${name}: the model's game ends so`);
-      if (round > 0) await page.press("Enter");
       for (const [n, answer] of answers.entries()) {
         await waitFor(page, `prompt ${n + 1} of ${name}`, (lines, s) => s.state === "playing" &&
           s.games === round + 1 && lines.at(-1) === PROMPT &&
           lines.filter((l) => l.startsWith(PROMPT)).length === n + 1);
         await page.type(answer);
         await page.press("Enter");
+        // The page warns of a lie first; sent again unchanged, it goes.
+        if (name === "a lie") await page.press("Enter");
       }
       await closingShown(page);
       const said = await heardWhen(page, name, (l) => l.at(-1)?.endsWith(CLOSING));
       assert.equal(said.at(-1), `${report.trim()} ${CLOSING}`, name);
-      await page.press("Enter");
-      await gameOver(page);
-      assert.equal(await heard(page, "status"), `${report.trim()} ${AGAIN}`, name);
+      await statusSays(page, `${sentence(report.trim())} ${AGAIN}`, name);
+      // One Enter hands the game its key and plays again.
+      await endWithEnter(page);
     }
   } finally {
     await page.close();
@@ -272,9 +285,8 @@ export async function endsAnnounced(browser, urls) {
     await closingShown(ten, TEN_TURN_CLOSING);
     assert.equal((await heardWhen(ten, "the tenth guess's end",
       (l) => l.at(-1)?.endsWith(TEN_TURN_CLOSING))).at(-1), TEN_TURN_CLOSING);
-    await ten.press("Enter");
-    await gameOver(ten);
-    assert.equal(await heard(ten, "status"), `${TEN_TURN_CLOSING} ${AGAIN}`);
+    await statusSays(ten, `${sentence(TEN_TURN_CLOSING)} ${AGAIN}`);
+    await endWithEnter(ten, TEN_TURN_CLOSING);
   } finally {
     await ten.close();
   }
@@ -351,6 +363,44 @@ export async function forcedColours(browser, url) {
   }
 }
 
+// The "Your game" table as Chromium's accessibility tree gives it after a
+// guess answered: its caption the table's name, its column headers, a row
+// a guess, each headed by its number, the code's four cells read digit by
+// digit (a row's cells' texts, the empty ones left out).
+export async function yourGameTable(browser, url) {
+  const page = await browser.open(withQuery(url, `t=${CLOCK}`));
+  try {
+    await nextQuestion(page, 1);
+    await page.type("-");
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    const tree = await axTree(page);
+    const [table] = axFind(tree, "table", "Your game");
+    assert.ok(table, "no table named Your game in the accessibility tree");
+    const rows = axFind(tree, "row", undefined, table);
+    assert.deepEqual(axFind(tree, "columnheader", undefined, table).map((h) => axText(tree, h)),
+      ["Guess", "Code", "Answer", "Codes left"]);
+    const read = rows.slice(1).map((row) => {
+      const parts = [];
+      const visit = (at) => {
+        const role = at.role?.value;
+        if (!at.ignored && ["rowheader", "cell", "gridcell"].includes(role)) {
+          const text = axText(tree, at);
+          if (text !== "") parts.push(text);
+          return;
+        }
+        for (const id of at.childIds ?? []) if (tree.byId.has(id)) visit(tree.byId.get(id));
+      };
+      for (const id of row.childIds ?? []) visit(tree.byId.get(id));
+      return parts.join(" ");
+    });
+    assert.deepEqual(read, ["1 9 1 6 7 - 1260", "2 8 2 0 1"]);
+    assert.deepEqual(axFind(tree, "rowheader", undefined, table).map((h) => axText(tree, h)), ["1", "2"]);
+  } finally {
+    await page.close();
+  }
+}
+
 // Every engine: axe-core through a game.
 export const ACCESS_SCENARIOS = {
   "axe-core finds no WCAG 2.2 A or AA violation at the start, after a guess and at the end":
@@ -374,4 +424,6 @@ export const CHROMIUM_ACCESS_SCENARIOS = {
     (browser, urls) => endsAnnounced(browser, urls),
   "forced colours draw the console's frame, the field, the focus ring and the keys":
     (browser, urls) => forcedColours(browser, urls.file),
+  "Your game is a table in the accessibility tree: its caption, column headers, a row a guess":
+    (browser, urls) => yourGameTable(browser, urls.file),
 };

@@ -148,7 +148,7 @@ async function updateDuringGame(page, app, server, secrets) {
   rewriteWorker(app.dir, app.files, release);
   const cache = workerCache(app.dir);
   assert.notEqual(cache, app.cache, "the changed page gives the worker a new cache");
-  await page.press("Enter");
+  // The last game's one Enter has started the next.
   await nextQuestion(page, 1);
   const updated = await staticServer(app.root, server.port);
   try {

@@ -198,15 +198,26 @@ export function assertScreen(got, want) {
   assert.equal(problem, null, problem);
 }
 
+// Waits until the page's status line says something.
+function statusSaid(page) {
+  return until(() => page.evaluate(() => document.getElementById("status").textContent !== "", null),
+    "word on the status line after the closing text");
+}
+
 // After a closing text the game must wait for a key: it sleeps in a read
 // with the text on the screen, and has not ended. Enter (pressed by
-// `enter`) ends it with status 0, and the page says so.
+// `enter`) hands it its key: it ends with status 0, and the next game
+// starts at once. Returns the screen of the game at its wait.
 export async function endWithEnter(page, closing = CLOSING, enter = () => page.press("Enter")) {
-  await waitFor(page, `a wait for a key after "${closing}"`, (lines, seen) =>
-    seen.state !== "playing" || (seen.reading && lines.at(-1) === closing));
-  assert.equal((await state(page)).state, "playing", "the game did not wait after its closing text");
+  const lines = await waitFor(page, `a wait for a key after "${closing}"`, (l, seen) =>
+    seen.state !== "playing" || (seen.reading && l.at(-1) === closing));
+  const before = await state(page);
+  assert.equal(before.state, "playing", "the game did not wait after its closing text");
+  // A player who reads how the game ended.
+  await statusSaid(page);
   await enter();
-  const lines = await gameOver(page);
+  await waitFor(page, "the next game", (l, s) => s.games === before.games + 1 && s.state === "playing" &&
+    l[0] === RULES_FIRST_LINE);
   assert.equal((await state(page)).status, 0);
   return lines;
 }
@@ -227,7 +238,7 @@ export async function correctedGame(browser, url) {
     }
   };
   await playHonestly(page, REPLAYED, typing);
-  assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+  assertScreen(await endWithEnter(page), asScreen(game.screen));
   assert.match(game.stdout, pattern(TEXTS.win, "", [REPLAYED]));
   await page.close();
 }
@@ -261,7 +272,7 @@ export async function editedGame(browser, url) {
   };
   await playHonestly(page, REPLAYED, editing);
   assert.ok(turn >= 3, "every way of editing was used");
-  assertScreen(gameLines(await endWithEnter(page)), asScreen(game.screen));
+  assertScreen(await endWithEnter(page), asScreen(game.screen));
   await page.close();
 }
 
@@ -311,21 +322,16 @@ export async function wordsWhole(browser, url) {
   }
 }
 
-// Honest games on the real clock, one after the other on one page (Enter
+// Honest games on the real clock, one after the other on one page (one Enter
 // plays again), each won with the game's report.
 export async function honestGames(browser, url, secrets) {
   const page = await browser.open(url);
-  for (const [round, secret] of secrets.entries()) {
-    if (round > 0) {
-      await page.press("Enter");
-      await waitFor(page, "a new game",
-        (lines, s) => s.state === "playing" && lines[0] === RULES_FIRST_LINE);
-    }
+  for (const secret of secrets) {
     const lines = await playHonestly(page, secret);
     assert.match(lines.at(-3), wonBy(secret), `secret ${secret}`);
     await endWithEnter(page);
   }
-  assert.equal((await state(page)).games, secrets.length);
+  assert.equal((await state(page)).games, secrets.length + 1);
   await page.close();
 }
 
@@ -401,7 +407,7 @@ export async function tenTurnWait(browser, tenTurnsUrl) {
   await page.press("Enter");
   await closingShown(page, TEN_TURN_CLOSING);
   const lines = await endWithEnter(page, TEN_TURN_CLOSING);
-  assertScreen(gameLines(lines),
+  assertScreen(lines,
     asScreen(modelGame(CLOCK, ["--first-guess", "10", "--input=--\\n\\n"]).screen));
   await page.close();
 }
@@ -474,7 +480,7 @@ export async function pastedAnswers(browser, url) {
   await page.paste(pasted);
   await closingShown(page);
   const at = game.stdout.indexOf(PROMPT) + PROMPT.length + 1;
-  assertScreen(gameLines(await endWithEnter(page)),
+  assertScreen(await endWithEnter(page),
     asScreen(game.stdout.slice(0, at) + pasted + game.stdout.slice(at)));
   await page.close();
 }
@@ -499,7 +505,7 @@ export async function longPaste(browser, url, size) {
     await page.press("Enter");
   }
   await closingShown(page);
-  assertScreen(gameLines(await endWithEnter(page)), asScreen(model.screen));
+  assertScreen(await endWithEnter(page), asScreen(model.screen));
   await page.close();
 }
 
@@ -525,7 +531,7 @@ export async function typedDuringListing(browser, url) {
     await page.press("Enter");
   }
   await closingShown(page);
-  const got = gameLines(await endWithEnter(page)).join("\n");
+  const got = (await endWithEnter(page)).join("\n");
   const want = asScreen(game.screen).join("\n");
   const firstEcho = nthIndex(want, PROMPT, 1) + PROMPT.length + 1 + first.length + 1;
   const echoAt = nthIndex(want, PROMPT, 2) + PROMPT.length + 1;

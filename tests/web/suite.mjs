@@ -1,7 +1,8 @@
 // The page's tests in one engine (engines.mjs), the same for each: the
 // scenarios every engine plays (scenarios.mjs), axe-core and the keyboard
 // (access.mjs), the page's policy and live regions (policy.mjs) and the
-// web app (app.mjs), each where the engine can (ENGINES), the page copied
+// aids for a player who errs (mending.mjs) and the web app (app.mjs), each
+// where the engine can (ENGINES), the page copied
 // alone into an empty folder and opened from disk and from Python's plain
 // static server. test_browser.mjs, test_firefox.mjs and test_webkit.mjs
 // each run it for one engine. The tests stop at the first failure.
@@ -11,6 +12,7 @@ import assert from "node:assert/strict";
 import { installedApp, offlineApp } from "./app.mjs";
 import { ENGINES, descendants, launch, stillRunning } from "./engines.mjs";
 import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
+import { AIDS_SCENARIOS, endInOneStep } from "./mending.mjs";
 import { CHROMIUM_POLICY_SCENARIOS, POLICY_SCENARIOS } from "./policy.mjs";
 import { ENGINE_SCENARIOS, PASTE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
 import { failFast, servedCopies } from "./site.mjs";
@@ -54,12 +56,17 @@ export function engineSuite(engine) {
     ...(can.chromium ? CHROMIUM_POLICY_SCENARIOS : {}),
   }));
 
+  describe(`the aids for a player who errs in ${engine}`, () => scenarios(AIDS_SCENARIOS));
+
   if (can.chromium) {
     describe(`pastes and typing ahead in ${engine}`, () => scenarios(PASTE_SCENARIOS));
 
     describe(`${engine}'s phone and desktop`, () => {
       test("a phone: a whole game won by tapping the page's keys", () =>
         phoneGame(browser, site.urls.file, secrets[1]));
+
+      test("the end in one step on a phone (390 x 844), by the page's own keys", () =>
+        endInOneStep(browser, site.urls, { phones: [true] }));
 
       test("on a desktop the answer keys are out of the way", async () => {
         const page = await browser.open(site.urls.file);

@@ -13,12 +13,15 @@
 import { after, before, describe, test as nodeTest } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
-import { CLOSING, CODES, PROMPT, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
+import { CLOSING, CODES, PROMPT, TEXTS, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
 import { CLOCK, PAGE, chooseSeed, failFast, loneCopy } from "./site.mjs";
 
+// The page's aids, for the words it says (their meaning is tested in test_aids.mjs).
+const aids = createRequire(import.meta.url)("../../web/aids.js");
 // The tests stop at the first failure.
 const test = failFast(nodeTest);
 // The secret by the suite's seed rule for this test, or the next code in
@@ -117,9 +120,48 @@ for (const engine of ["chromium", "firefox"]) {
         mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
       }
+      const end = mark;
       mark = await heardInOrder("the end", mark, [report, CLOSING]);
+      // Two polite regions: the log's last paragraph and the status line
+      // set after it reach Orca in either order.
+      await heardInOrder("the status line", end, [`${report} ${AGAIN}`]);
       await desktop.type("\n");
-      await heardInOrder("the status line", mark, [`${report} ${AGAIN}`]);
+    });
+
+    test("the aids heard: a lie's warning, an answer taken back, Your code's honest answer, the wrong answer", async () => {
+      const [first, second] = announcedGame(CLOCK, secret).turns;
+      let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `t=${CLOCK}`));
+      mark = await heardInOrder("the first turn", mark, first);
+      const guess = lastGuess(first);
+      const honest = answersFor(secret)[guess];
+      await desktop.type("- \n");
+      mark = await heardInOrder("the warning", mark, [`${aids.lieReason("- ")} Press Enter again to send it as it is.`]);
+      await desktop.press("BackSpace");
+      await desktop.press("BackSpace");
+      await desktop.type(`${honest}\n`);
+      mark = await heardInOrder("the second turn", mark, second);
+      await desktop.press("ctrl+z");
+      mark = await heardInOrder("the take-back", mark,
+        [`Taken back to guess 1, ${guess}, out of ${CODES.length} codes. Answer it again.`]);
+      await desktop.press("Tab");
+      await desktop.type(secret);
+      await desktop.press("Tab");
+      await desktop.press("space");
+      const words = honest === "" ? aids.answerWords("") : `${honest}, ${aids.answerWords(honest)}`;
+      mark = await heardInOrder("the honest answer", mark, [`Your code ${secret} answers guess 1, ${guess}, with ${words}.`]);
+      // Back in the field, a lie insisted on ends the game; the wrong answer is named.
+      await desktop.press("shift+Tab");
+      await desktop.press("shift+Tab");
+      await desktop.type("-+\n\n");
+      // (Orca says Your code's digits as the focus passes it.)
+      const ended = await desktop.speech.waitFor("the liar's end", mark,
+        (utterances) => utterances.some((u) => unnamed(u).includes(TEXTS.liar.trim())));
+      mark += ended.length;
+      // Tab goes to Play again, Your code, Honest answer, Take back, then Which answer was wrong?
+      for (let stop = 0; stop < 5; stop += 1) await desktop.press("Tab");
+      await desktop.press("space");
+      await heardInOrder("the wrong answer", mark, [`Your answer to guess 1, ${guess}, was -+; ` +
+        `your code ${secret} answers it with ${words}.`]);
     });
 
     // Orca says the focused field and its description when the page opens,
@@ -148,9 +190,11 @@ for (const engine of ["chromium", "firefox"]) {
         if (n > 0) at = await heardInOrder(`turn ${n + 1}`, at, expected);
         await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
       }
+      const end = at;
       at = await heardInOrder("the end", at, [report, CLOSING]);
+      // The log's last paragraph and the status line, either first.
+      await heardInOrder("the status line", end, [`${report} ${AGAIN}`]);
       await desktop.type("\n");
-      await heardInOrder("the status line", at, [`${report} ${AGAIN}`]);
     });
   });
 }
