@@ -365,8 +365,8 @@ export async function forcedColours(browser, url) {
 
 // The "Your game" table as Chromium's accessibility tree gives it after a
 // guess answered: its caption the table's name, its column headers, a row
-// a guess, each headed by its number, the code's four cells read digit by
-// digit (a row's cells' texts, the empty ones left out).
+// a guess, each headed by its number, the code read digit by digit (a
+// row's cells' names, the empty ones left out).
 export async function yourGameTable(browser, url) {
   const page = await browser.open(withQuery(url, `t=${CLOCK}`));
   try {
@@ -385,7 +385,7 @@ export async function yourGameTable(browser, url) {
       const visit = (at) => {
         const role = at.role?.value;
         if (!at.ignored && ["rowheader", "cell", "gridcell"].includes(role)) {
-          const text = axText(tree, at);
+          const text = at.name?.value || axText(tree, at);
           if (text !== "") parts.push(text);
           return;
         }

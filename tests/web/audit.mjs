@@ -7,7 +7,7 @@
 //
 // Run alone (`node tests/web/audit.mjs`, with site.mjs's environment), it
 // prints each audit's figures against the goals (make figures puts them in
-// doc/web.md); audit.test.mjs asserts them.
+// doc/web.md); test_audit.mjs asserts them.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";

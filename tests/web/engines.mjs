@@ -548,7 +548,7 @@ export async function startXvfb() {
 // GTK applications follow as they change: the theme, light (Adwaita) or dark
 // (Adwaita-dark), which WebKitGTK shows its pages as prefers-color-scheme;
 // and no animations, which it shows as reduced motion, so that the cursor
-// does not blink (chromium.mjs). Resolves to {pgid, theme(scheme)} once it
+// does not blink (puppeteerOptions). Resolves to {pgid, theme(scheme)} once it
 // manages the display's settings.
 async function startXsettings(display, dir) {
   const file = path.join(dir, "xsettingsd.conf");

@@ -275,7 +275,7 @@ const FIREFOX_PREFS = {
   "browser.shell.checkDefaultBrowser": false,
   "browser.startup.page": 0,
   "app.update.enabled": false,
-  // The cursor does not blink (chromium.mjs).
+  // The cursor does not blink (engines.mjs).
   "ui.prefersReducedMotion": 1,
 };
 
