@@ -215,7 +215,8 @@ def main():
     args = parser.parse_args()
     if args.page:
         return page_faults(args)
-    unknown = [name for name in args.names if name not in faults.BY_NAME]
+    unknown = [name for name in args.names if name not in faults.BY_NAME or
+               faults.BY_NAME[name] not in faults.FAULTS]
     if unknown:
         parser.error("no such fault: %s (python3 -m kodrell_toolkit.faults list)" % " ".join(unknown))
     names = args.names or [fault.name for fault in faults.FAULTS]
