@@ -22,7 +22,8 @@ With --page the faults are the page's (kodrell_toolkit/faults.py's
 PAGE_FAULTS), planted in turn in one copy, configured with the preset
 `test`: for each, the page and what the web tests need are built, and the
 times are counted from the start of `ctest -L web` (under `flock FILE`
-with --lock, as a machine where others run Orca needs).
+with --lock, as a machine where others run Orca needs); with --keep each
+run's LastTest.log is kept beside the copy, as COPY-FAULT.log.
 """
 
 import argparse
@@ -175,6 +176,11 @@ def page_faults(args):
             if fault:
                 with open(path, "w") as source:
                     source.write(original)
+        if args.keep:
+            # What each run waited for, beside the copy.
+            log = os.path.join(tree, "build", "test", "Testing", "Temporary", "LastTest.log")
+            if os.path.exists(log):
+                shutil.copy(log, "%s-%s.log" % (tree, name or "none"))
         after = run["total"] - run["first"] if run["first"] is not None else None
         first = ("%.1f s (`%s`)" % (run["first"], run["name"]) if run["first"] is not None else "none")
         failed = ("%d of %d" % (run["failed"], run["tests"]) if run["tests"] is not None else "no test ran")
