@@ -248,26 +248,23 @@ const DESKTOP = { width: 1280, height: 720 };
 const FIREFOX_SCHEME_PREF = "layout.css.prefers-color-scheme.content-override";
 const FIREFOX_SCHEMES = { dark: 0, light: 1 };
 
-// puppeteer's launch options for Chromium and Firefox. Firefox shows its
+// puppeteer's launch options for Chromium and Firefox (ENGINES). Firefox shows its
 // pages light, and switches them to dark and back as a player's system
 // would: WebDriver BiDi emulates no colour scheme, so the preference behind
 // prefers-color-scheme is set in the browser's own (chrome) scope, which the
 // remote agent reaches only when started with MOZ_REMOTE_ALLOW_SYSTEM_ACCESS.
 // That reach is this test's alone: a throwaway profile, a browser that
 // listens on 127.0.0.1 for this process.
-function puppeteerOptions(engine, profile) {
-  const common = { headless: true, timeout: STARTUP_MS, defaultViewport: DESKTOP, userDataDir: profile };
-  if (engine === "chromium") {
-    // No sandbox: the tests may run as root, whom Chromium's sandbox refuses.
-    return { ...common, browser: "chrome", executablePath: env("KODRELL_CHROMIUM", "/usr/bin/chromium"),
-      args: ["--no-sandbox"] };
-  }
-  return { ...common, browser: "firefox", protocol: "webDriverBiDi",
-    executablePath: env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
-    env: { ...process.env, MOZ_REMOTE_ALLOW_SYSTEM_ACCESS: "1" },
-    // Reduced motion: the cursor does not blink.
-    extraPrefsFirefox: { [FIREFOX_SCHEME_PREF]: FIREFOX_SCHEMES.light, "ui.prefersReducedMotion": 1 } };
-}
+const PUPPETEER_COMMON = { headless: true, timeout: STARTUP_MS, defaultViewport: DESKTOP };
+const chromiumOptions = () => ({ ...PUPPETEER_COMMON, browser: "chrome",
+  executablePath: env("KODRELL_CHROMIUM", "/usr/bin/chromium"),
+  // No sandbox: the tests may run as root, whom Chromium's sandbox refuses.
+  args: ["--no-sandbox"] });
+const firefoxOptions = () => ({ ...PUPPETEER_COMMON, browser: "firefox", protocol: "webDriverBiDi",
+  executablePath: env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"),
+  env: { ...process.env, MOZ_REMOTE_ALLOW_SYSTEM_ACCESS: "1" },
+  // Reduced motion: the cursor does not blink.
+  extraPrefsFirefox: { [FIREFOX_SCHEME_PREF]: FIREFOX_SCHEMES.light, "ui.prefersReducedMotion": 1 } });
 
 // Chromium or Firefox through puppeteer-core, on a temporary profile (or
 // `profile`, a folder of the caller's, kept). Pages are opened in a tab
@@ -283,7 +280,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
   const dir = profile ?? makeScratch();
   let browser;
   try {
-    browser = await puppeteer.launch(puppeteerOptions(engine, dir));
+    browser = await puppeteer.launch({ ...can.puppeteer(), userDataDir: dir });
   } catch (error) {
     if (!profile) removeScratch(dir);
     throw error;
@@ -293,9 +290,10 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
   groups.add(pgid);
   const problems = [];
 
-  // Firefox's scheme, in its chrome scope (puppeteerOptions).
+  // Without Chromium's emulation, Firefox's scheme, in its chrome scope
+  // (firefoxOptions).
   let firefoxSchemes = null;
-  if (engine === "firefox") {
+  if (!can.chromium) {
     const chrome = (await browser.connection.send("browsingContext.getTree", { "moz:scope": "chrome" }))
       .result.contexts[0].context;
     firefoxSchemes = schemeSwitch(async (wanted) => {
@@ -314,7 +312,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
   async function newTab(kind) {
     let context = null;
     let page;
-    if (engine === "chromium" && !profile) {
+    if (can.chromium && !profile) {
       context = await browser.createBrowserContext();
       const session = await browser.target().createCDPSession();
       await session.send("Browser.grantPermissions", { browserContextId: context.id,
@@ -344,7 +342,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
     });
     await page.evaluateOnNewDocument(watchRefusals);
     await page.setViewport(tab.viewport);
-    if (engine === "chromium") await setMedia(tab, {});
+    if (can.chromium) await setMedia(tab, {});
     return tab;
   }
   // Chromium's emulated media of a tab, `change` applied, through a session
@@ -358,7 +356,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
 
   const tabs = {};
   const driver = {
-    name: `${engine === "chromium" ? "Chromium" : "Firefox"} ${await browser.version()}`,
+    name: `${can.name} ${await browser.version()}`,
     can,
     problems,
     async close() {
@@ -417,7 +415,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
         },
         goto: (to) => navigate(to),
         resize: (width, height) => page.setViewport({ ...tab.viewport, width, height }),
-        scheme: (wanted) => (engine === "chromium"
+        scheme: (wanted) => (can.chromium
           ? setMedia(tab, { "prefers-color-scheme": wanted }).then(() => page.evaluate(schemeShown, [wanted === "dark", WAIT_MS]))
           : firefoxSchemes.show(wanted, (fn, arg) => page.evaluate(fn, arg))),
         forcedColours: () => setMedia(tab, { "forced-colors": "active" }),
@@ -475,7 +473,7 @@ async function launchPuppeteer(engine, { profile = null } = {}) {
             return;
           }
           await page.evaluate(() => window.localStorage.clear(), null).catch(() => {});
-          if (engine === "chromium") await setMedia(tab, { ...CHROMIUM_MEDIA,
+          if (can.chromium) await setMedia(tab, { ...CHROMIUM_MEDIA,
             "prefers-reduced-motion": tab.media["prefers-reduced-motion"] });
           else await firefoxSchemes.reset();
           await page.setViewport(tab.viewport);
@@ -548,7 +546,7 @@ export async function startXvfb() {
 // GTK applications follow as they change: the theme, light (Adwaita) or dark
 // (Adwaita-dark), which WebKitGTK shows its pages as prefers-color-scheme;
 // and no animations, which it shows as reduced motion, so that the cursor
-// does not blink (puppeteerOptions). Resolves to {pgid, theme(scheme)} once it
+// does not blink (chromiumOptions). Resolves to {pgid, theme(scheme)} once it
 // manages the display's settings.
 async function startXsettings(display, dir) {
   const file = path.join(dir, "xsettingsd.conf");
@@ -625,7 +623,7 @@ async function launchWebKit() {
   const schemes = schemeSwitch(settings.theme);
   const evaluate = (fn, arg) => driver.executeScript(fn, arg);
   return {
-    name: `WebKitGTK ${capabilities.get("browserVersion")}`,
+    name: `${ENGINES.webkit.name} ${capabilities.get("browserVersion")}`,
     can: ENGINES.webkit,
     problems,
     async close() {
@@ -691,7 +689,8 @@ async function launchWebKit() {
 
 // What each engine can do, beyond what every one does (open a page at any
 // address, type, press the keys of KEYS, evaluate in the page, reload it,
-// size its window, show it light and dark). The scenarios each engine runs
+// size its window, show it light and dark), with its name, its launch and
+// (through puppeteer) its launch options. The scenarios each engine runs
 // follow from it (suite.mjs).
 //   preloads    runs a function before the page's own scripts (open's
 //               `init`): WebDriver classic cannot
@@ -704,11 +703,12 @@ async function launchWebKit() {
 //               accessibility tree, forced colours, a phone's touch screen,
 //               the clipboard, a profile that installs the web app
 export const ENGINES = {
-  chromium: { launch: () => launchPuppeteer("chromium"), preloads: true, keyboard: true, iconLoads: false,
-    chromium: true },
-  firefox: { launch: () => launchPuppeteer("firefox"), preloads: true, keyboard: true, iconLoads: true,
+  chromium: { name: "Chromium", launch: () => launchPuppeteer("chromium"), puppeteer: chromiumOptions,
+    preloads: true, keyboard: true, iconLoads: false, chromium: true },
+  firefox: { name: "Firefox", launch: () => launchPuppeteer("firefox"), puppeteer: firefoxOptions,
+    preloads: true, keyboard: true, iconLoads: true, chromium: false },
+  webkit: { name: "WebKitGTK", launch: launchWebKit, preloads: false, keyboard: false, iconLoads: false,
     chromium: false },
-  webkit: { launch: launchWebKit, preloads: false, keyboard: false, iconLoads: false, chromium: false },
 };
 
 export function launch(engine) {
