@@ -283,9 +283,9 @@ PAGE_FAULTS = [
           r"if (!touch) field.focus({ preventScroll: true });",
           r"field.focus({ preventScroll: true });"),
     Fault("page-status-report", PAGE,
-          "The status line leaves out how the game ended.",
-          r"statusLine.textContent = report + text",
-          r"statusLine.textContent = text"),
+          "The status line at the game's closing wait leaves out how the game ended.",
+          r"const said = `${finalReport()} The game is over.",
+          r"const said = `The game is over."),
 ]
 BY_NAME = {fault.name: fault for fault in FAULTS + PAGE_FAULTS}
 assert len(BY_NAME) == len(FAULTS) + len(PAGE_FAULTS), "two faults of one name"
