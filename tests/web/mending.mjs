@@ -220,6 +220,17 @@ export async function wrongAnswerNamed(browser, urls) {
       assert.deepEqual(await table(page), game.turns.map((t) => [String(t.number), t.guess,
         t.answer === "" ? "empty" : t.answer, t.left === null ? "" : String(t.left)]), kind);
       assert.match(await content(page, "result"), results[kind], kind);
+      // With no code yet, the button asks for it: the focus goes to the field, which says why.
+      await pressButton(page, "Which answer was wrong?");
+      assert.deepEqual(await page.evaluate(() => [document.activeElement.id,
+        document.getElementById("code-problem").textContent], null), ["code", "Type your code first: four different " +
+        "digits, the first not 0."], kind);
+      // The one code left fits every answer.
+      if (kind === "found") {
+        await fill(page, "code", game.end.code);
+        await pressButton(page, "Which answer was wrong?");
+        assert.equal(await says(page, "aid-says", /./), `Every answer fits your code ${game.end.code}.`);
+      }
       await fill(page, "code", secret);
       await pressButton(page, "Which answer was wrong?");
       const guess = game.turns[turn - 1].guess;
