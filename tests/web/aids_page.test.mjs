@@ -53,3 +53,38 @@ test("Your game is a table in the accessibility tree: its caption, column header
     await page.close();
   }
 });
+
+test("a take-back whose replay would differ is refused, and the game stays as it is", async () => {
+  // The second game module the page starts, the take-back's replay, reads
+  // every clock reading a day later than it is handed.
+  const skewed = () => {
+    let factory;
+    let made = 0;
+    const later = (module) => ({ ...module, kodrellNow: () => module.kodrellNow() + 86400000 });
+    Object.defineProperty(window, "KodrellGame", {
+      configurable: true,
+      get: () => factory && ((module) => factory((made += 1) === 2 ? later(module) : module)),
+      set: (real) => { factory = real; },
+    });
+  };
+  const page = await browser.open(withQuery(site.urls.file, "t=1700000000"), { init: skewed });
+  try {
+    await nextQuestion(page, 1);
+    await page.type("-");
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    const before = await page.evaluate(() => [window.kodrell.text, window.kodrell.games], null);
+    await page.raw.getByRole("button", { name: "Take back", exact: true }).click();
+    await page.raw.locator("#aid-says").filter({ hasText: /./ }).waitFor();
+    assert.equal(await page.evaluate(() => document.getElementById("aid-says").textContent, null),
+      "The game would not replay as it was, so it stays as it is.");
+    assert.deepEqual(await page.evaluate(() => [window.kodrell.text, window.kodrell.games], null), before);
+    // The game goes on as it was.
+    await page.raw.locator("#answer").focus();
+    await page.type("+");
+    await page.press("Enter");
+    await nextQuestion(page, 3);
+  } finally {
+    await page.close();
+  }
+});
