@@ -218,6 +218,17 @@ export async function wrongAnswerNamed(browser, urls) {
       assert.deepEqual(await table(page), game.turns.map((t) => [String(t.number), t.guess,
         t.answer === "" ? "empty" : t.answer, t.left === null ? "" : String(t.left)]), kind);
       assert.match(await content(page, "result"), results[kind], kind);
+      // With no code yet, the button asks for it: the focus goes to the field, which says why.
+      await pressButton(page, "Which answer was wrong?");
+      assert.deepEqual(await page.evaluate(() => [document.activeElement.id,
+        document.getElementById("code-problem").textContent], null), ["code", "Type your code first: four different " +
+        "digits, the first not 0."], kind);
+      // The one code left fits every answer.
+      if (kind === "found") {
+        await fill(page, "code", game.end.code);
+        await pressButton(page, "Which answer was wrong?");
+        assert.equal(await says(page, "aid-says", /./), `Every answer fits your code ${game.end.code}.`);
+      }
       await fill(page, "code", secret);
       await pressButton(page, "Which answer was wrong?");
       const guess = game.turns[turn - 1].guess;
@@ -326,6 +337,41 @@ export async function listingFolded(browser, urls) {
     // A listing that fits is left as it is.
     assert.deepEqual((await listings()).map((l) => l.cut), [true, false]);
     assert.equal(await page.evaluate(() => document.querySelectorAll(".unfold").length, null), 1);
+  } finally {
+    await page.close();
+  }
+}
+
+// A take-back whose replay would differ (the page's second game module,
+// the replay, reads every clock reading a day later than it is handed:
+// a function run before the page's scripts, where the driver can) is
+// refused, and the game stays as it is and goes on.
+export async function replayRefused(browser, urls) {
+  const skewed = () => {
+    let factory;
+    let made = 0;
+    const later = (module) => ({ ...module, kodrellNow: () => module.kodrellNow() + 86400000 });
+    Object.defineProperty(window, "KodrellGame", {
+      configurable: true,
+      get: () => factory && ((module) => factory((made += 1) === 2 ? later(module) : module)),
+      set: (real) => { factory = real; },
+    });
+  };
+  const page = await browser.open(withQuery(urls.file, `t=${CLOCK}`), { init: skewed });
+  try {
+    await nextQuestion(page, 1);
+    await page.type("-");
+    await page.press("Enter");
+    await nextQuestion(page, 2);
+    const before = await page.evaluate(() => [window.kodrell.text, window.kodrell.games], null);
+    await pressButton(page, "Take back");
+    assert.equal(await says(page, "aid-says", /./), "The game would not replay as it was, so it stays as it is.");
+    assert.deepEqual(await page.evaluate(() => [window.kodrell.text, window.kodrell.games], null), before);
+    // The game goes on as it was.
+    await focus(page, "answer");
+    await page.type("+");
+    await page.press("Enter");
+    await nextQuestion(page, 3);
   } finally {
     await page.close();
   }

@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { installedApp, offlineApp } from "./app.mjs";
 import { ENGINES, descendants, launch, stillRunning } from "./engines.mjs";
 import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
-import { AIDS_SCENARIOS, endInOneStep } from "./mending.mjs";
+import { AIDS_SCENARIOS, endInOneStep, replayRefused } from "./mending.mjs";
 import { CHROMIUM_POLICY_SCENARIOS, POLICY_SCENARIOS } from "./policy.mjs";
 import { ENGINE_SCENARIOS, PASTE_SCENARIOS, nextQuestion, phoneGame, secretsFor } from "./scenarios.mjs";
 import { failFast, servedCopies } from "./site.mjs";
@@ -61,12 +61,15 @@ export function engineSuite(engine) {
   if (can.chromium) {
     describe(`pastes and typing ahead in ${engine}`, () => scenarios(PASTE_SCENARIOS));
 
-    describe(`${engine}'s phone and desktop`, () => {
+    describe(`${engine} alone`, () => {
       test("a phone: a whole game won by tapping the page's keys", () =>
         phoneGame(browser, site.urls.file, secrets[1]));
 
       test("the end in one step on a phone (390 x 844), by the page's own keys", () =>
         endInOneStep(browser, site.urls, { phones: [true] }));
+
+      test("a take-back whose replay would differ is refused, and the game stays as it is", () =>
+        replayRefused(browser, site.urls));
 
       test("on a desktop the answer keys are out of the way", async () => {
         const page = await browser.open(site.urls.file);
