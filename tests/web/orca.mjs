@@ -98,8 +98,11 @@ class SpeechLog {
         continue;
       }
       // The voice, if any, follows the closing quote, on the utterance's
-      // last line (a button's name comes without one).
-      const done = this.open.join("\n").match(/^([\s\S]*)'(?: ?\{[^\n]*\})?$/);
+      // last line: a voice's name (" voice=uppercase"), then its settings
+      // as one {...}, as a list [{...}] (a table's header, spoken as
+      // Orca moves to a new column) or None; a button's name comes
+      // without one.
+      const done = this.open.join("\n").match(/^([\s\S]*)'(?: voice=\w+)?(?: ?(?:\{[^\n]*\}|\[[^\n]*\]|None))?$/);
       if (done) {
         this.utterances.push(done[1].split("\n").map((l) => l.trim()).filter((l) => l !== ""));
         this.open = null;
