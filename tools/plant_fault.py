@@ -104,6 +104,11 @@ def web_label(tree, jobs, lock):
             pass
     command = ["ctest", "--test-dir", "build/test", "-L", "web", "-j", str(jobs)]
     run = timed((["flock", lock] if lock else []) + command, tree)
+    # From the start of the tests, not of a wait for the lock.
+    started = run["built"] or 0.0
+    run["total"] -= started
+    if run["first"] is not None:
+        run["first"] -= started
     run["built"] = built
     return run
 
