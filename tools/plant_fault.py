@@ -153,13 +153,18 @@ def row(name, run):
                                              seconds(run["built"]))
 
 
+def chosen(names, table, fail, kind, listing):
+    """The faults of `table` that `names` asks for (all of them for none);
+    `fail` is called with a message naming any that `table` lacks."""
+    unknown = [name for name in names if name not in faults.BY_NAME or faults.BY_NAME[name] not in table]
+    if unknown:
+        fail("no such %s: %s (python3 -m kodrell_toolkit.faults %s)" % (kind, " ".join(unknown), listing))
+    return names or [fault.name for fault in table]
+
+
 def page_faults(args):
     """The page's faults, each planted in turn in one copy (--page)."""
-    unknown = [name for name in args.names if name not in faults.BY_NAME or
-               faults.BY_NAME[name] not in faults.PAGE_FAULTS]
-    if unknown:
-        sys.exit("no such page fault: %s (python3 -m kodrell_toolkit.faults list --page)" % " ".join(unknown))
-    names = args.names or [fault.name for fault in faults.PAGE_FAULTS]
+    names = chosen(args.names, faults.PAGE_FAULTS, sys.exit, "page fault", "list --page")
     os.makedirs(args.scratch, exist_ok=True)
     tree = tempfile.mkdtemp(prefix="page-", dir=args.scratch)
     copy_tree(tree, args.commit)
@@ -226,11 +231,7 @@ def main():
     args = parser.parse_args()
     if args.page:
         return page_faults(args)
-    unknown = [name for name in args.names if name not in faults.BY_NAME or
-               faults.BY_NAME[name] not in faults.FAULTS]
-    if unknown:
-        parser.error("no such fault: %s (python3 -m kodrell_toolkit.faults list)" % " ".join(unknown))
-    names = args.names or [fault.name for fault in faults.FAULTS]
+    names = chosen(args.names, faults.FAULTS, parser.error, "fault", "list")
 
     os.makedirs(args.scratch, exist_ok=True)
 
