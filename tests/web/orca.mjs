@@ -60,7 +60,9 @@ const ORCA_LINE_BUFFERED = [
 
 // What Orca says, from its debug log as it grows: its utterances, in order,
 // each as its lines (an utterance holds a line break where the text spoken
-// does). `since` marks a place in them.
+// does). `since` marks a place in them. Also, from the events Orca logs,
+// each page a browser has said is loaded and how many caret moves it has
+// told Orca of.
 class SpeechLog {
   constructor(file) {
     this.file = file;
@@ -68,6 +70,8 @@ class SpeechLog {
     this.rest = "";
     this.decoder = new StringDecoder("utf8");
     this.utterances = [];
+    this.loaded = [];
+    this.carets = 0;
   }
 
   // Reads what the log gained. An utterance is `... - SPEECH OUTPUT: 'TEXT'`
@@ -88,6 +92,9 @@ class SpeechLog {
     const lines = this.rest.split("\n");
     this.rest = lines.pop();
     for (const line of lines) {
+      const load = line.match(/ - EVENT MANAGER: document:load-complete for \[document web \| (.*?)\] in /);
+      if (load) this.loaded.push(load[1]);
+      if (line.includes(" - EVENT MANAGER: Dequeued object:text-caret-moved ")) this.carets += 1;
       const start = line.indexOf(" - SPEECH OUTPUT: '");
       if (start !== -1) {
         this.open = [line.slice(start + " - SPEECH OUTPUT: '".length)];
@@ -113,6 +120,26 @@ class SpeechLog {
   since(mark = 0) {
     this.update();
     return this.utterances.slice(mark);
+  }
+
+  // How many times a browser has told Orca that the document named `name`
+  // has loaded.
+  loadsOf(name) {
+    this.update();
+    return this.loaded.filter((n) => n === name).length;
+  }
+
+  // How many times a browser has told Orca that the caret moved.
+  get caretMoves() {
+    this.update();
+    return this.carets;
+  }
+
+  // Resolves once the caret has moved more than `count` times
+  // (`caretMoves` before a key).
+  caretMovedSince(count, what) {
+    return until(() => this.caretMoves > count,
+      `the browser telling Orca that the caret moved, for ${what}`, SPEECH_MS);
   }
 
   get mark() {
@@ -282,12 +309,25 @@ const FIREFOX_PREFS = {
   "ui.prefersReducedMotion": 1,
 };
 
-// The command line of a headful browser with `profile`, at `url`.
-function browserCommand(engine, profile, url) {
+// A browser, once Orca follows it, tells it a few times over that its
+// first page has loaded; Orca, in browse mode then, starts reading that
+// page from the top. Chromium sends one such event as the page loads, one
+// for each step up in how much of the page it gives assistive technology
+// (Orca's first questions call for the whole), and one more 1.5 to 5 s
+// after the load, on a loaded machine. A player's browser, running with
+// Orca, has long settled so; the browsers here start with the whole given
+// at once (--force-renderer-accessibility), and the start page waits for
+// its last such event, counted here, so that none lands on the game.
+const START_LOADS = { chromium: 2, firefox: 1 };
+
+// The command line of a headful browser with `profile`, at `url`; with
+// `settled`, giving assistive technology the whole page from the start.
+function browserCommand(engine, profile, url, settled) {
   if (engine === "chromium") {
     return [env("KODRELL_CHROMIUM", "/usr/bin/chromium"), [
       `--user-data-dir=${profile}`, "--no-first-run", "--no-default-browser-check",
       "--password-store=basic", "--no-sandbox", "--force-prefers-reduced-motion",
+      ...(settled ? ["--force-renderer-accessibility=complete"] : []),
       "--window-position=0,0", "--window-size=1280,1000", url]];
   }
   return [env("KODRELL_FIREFOX", "/usr/bin/firefox-esr"), ["--profile", profile, "--no-remote", url]];
@@ -331,7 +371,8 @@ function startPage(url) {
 // A headful browser on the desktop, with a fresh profile, showing `url`
 // as a player opens a page: in a browser that is running, and followed by
 // Orca. The browser starts on a page of one focused button; once Orca has
-// said the button, Return presses it and it opens `url`. Resolves
+// said the button and the browser has settled (START_LOADS), Return
+// presses it and it opens `url`. Resolves
 // once the window shows the page and has the keyboard, to the browser's
 // process group's id and the mark in the speech before Return.
 //
@@ -350,20 +391,23 @@ async function startBrowser(engine, url, dir, environment, speech, atStart) {
   }
   const mark = speech.mark;
   if (atStart) {
-    const child = spawnGroup(...browserCommand(engine, profile, url),
+    const child = spawnGroup(...browserCommand(engine, profile, url, false),
       { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
     await windowNamed("Kodrell", environment, child, engine);
     return { pgid: child.pid, opened: mark };
   }
   const start = path.join(profile, "start.html");
   fs.writeFileSync(start, startPage(url));
-  const child = spawnGroup(...browserCommand(engine, profile, pathToFileURL(start).href),
+  const child = spawnGroup(...browserCommand(engine, profile, pathToFileURL(start).href, true),
     { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
   // No window manager: the keyboard goes to the window under the pointer,
   // the screen's middle, where the browser's window is.
   await windowNamed("Start", environment, child, engine);
   await speech.waitFor(`the button of ${engine}'s start page`, mark,
     (said) => said.some((u) => u.some((line) => line.includes(START_NAME))), { quiet: null });
+  await until(() => speech.loadsOf("Start") >= START_LOADS[engine],
+    () => `${engine} telling Orca ${START_LOADS[engine]} times that its start page has loaded ` +
+      `(${speech.loadsOf("Start")} so far)`, SPEECH_MS);
   const opened = speech.mark;
   await xdotool(environment, "key", "Return");
   await windowNamed("Kodrell", environment, child, engine);

@@ -7,8 +7,9 @@
 // running browser; and the page opened by an old link (?reader=0) as the
 // browser starts, where Orca says the field by its prompt and how to answer
 // (when the page opens, or when asked where the focus is) and reads the
-// whole game in order too. The answers are typed as X keys, only once Orca has said
-// the turn they answer.
+// whole game in order too; and the table "Your game", found and read with
+// Orca's own browse mode and table keys. The answers are typed as X keys,
+// only once Orca has said the turn they answer.
 // Environment: see site.mjs and orca.mjs (tests/web/CMakeLists.txt sets it).
 import { after, before, describe, test as nodeTest } from "node:test";
 import assert from "node:assert/strict";
@@ -18,7 +19,7 @@ import { AGAIN, announcedGame } from "./access.mjs";
 import { descendants, stillRunning } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
 import { CLOSING, CODES, PROMPT, TEXTS, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
-import { CLOCK, PAGE, chooseSeed, failFast, loneCopy } from "./site.mjs";
+import { CLOCK, PAGE, chooseSeed, failFast, loneCopy, modelGame } from "./site.mjs";
 
 // The page's aids, for the words it says (their meaning is tested in test_aids.mjs).
 const aids = createRequire(import.meta.url)("../../web/aids.js");
@@ -43,6 +44,12 @@ const PAGE_TEXT = fs.readFileSync(PAGE, "utf8");
 const LOG_NAME = PAGE_TEXT.match(/id="announcements"[^>]*aria-label="([^"]+)"/)[1];
 // The field's description: how to answer.
 const HOW_TO_ANSWER = PAGE_TEXT.match(/<p id="answer-help" hidden>([^<]+)<\/p>/)[1];
+// The table "Your game": its caption and column headers.
+const TABLE_NAME = PAGE_TEXT.match(/<caption>([^<]+)<\/caption>/)[1];
+const COLUMNS = [...PAGE_TEXT.matchAll(/<th scope="col">([^<]+)<\/th>/g)].map((m) => m[1]);
+// Orca ends an object's words with a full stop where they end in a letter
+// or a digit (a pause); a header it says on entering a column, without.
+const paused = (text) => (/[\p{L}\p{N}]$/u.test(text) ? `${text}.` : text);
 
 let folder;
 let desktop;
@@ -195,6 +202,56 @@ for (const engine of ["chromium", "firefox"]) {
       // The log's last paragraph and the status line, either first.
       await heardInOrder("the status line", end, [`${report} ${AGAIN}`]);
       await desktop.type("\n");
+    });
+
+    // The player leaves the field's focus mode with Orca's own key (Orca+A,
+    // Insert being the Orca key), goes to the next table with its browse
+    // mode key T and moves through it with its table keys (Alt+Shift and
+    // the arrows, Home for the first cell): the page has no mode of its own.
+    test("Your game heard as a table: its name, size, column headers, and a guess's row cell by cell", async () => {
+      const { turns } = announcedGame(CLOCK, secret);
+      const second = modelGame(CLOCK, ["--secret", secret]).turns[1];
+      let mark = await desktop.open(engine, withQuery(folder.fileUrl(), `t=${CLOCK}`));
+      for (const [n, expected] of turns.slice(0, 2).entries()) {
+        mark = await heardInOrder(`turn ${n + 1}`, mark, expected);
+        await desktop.type(`${answersFor(secret)[lastGuess(expected)]}\n`);
+      }
+      await heardInOrder("turn 3", mark, turns[2]);
+      const heardOn = async (what, key, expected) => {
+        const at = desktop.speech.mark;
+        await desktop.press(key);
+        await heardInOrder(what, at, expected);
+      };
+      // Orca moves the browser's caret to each cell it goes to, and the
+      // browser tells it so, late on a busy machine: told after a further
+      // key, Orca takes it for the player's own move back to that cell.
+      // The next key waits for the browser's word, as a player's does.
+      const movedTo = async (what, key, expected) => {
+        const caret = desktop.speech.caretMoves;
+        await heardOn(what, key, expected);
+        await desktop.speech.caretMovedSince(caret, what);
+      };
+      await heardOn("browse mode", "Insert+a", ["Browse mode"]);
+      // A row of headers and one a guess, the third not yet answered.
+      await movedTo("the table", "t", [TABLE_NAME, `table with 4 rows ${COLUMNS.length} columns`,
+        `${COLUMNS[0]} column header.`]);
+      for (let column = 2; column <= COLUMNS.length; column += 1) {
+        await movedTo(`column header ${column}`, "alt+shift+Right",
+          [`${COLUMNS[column - 1]} column header.`, `Row 1, column ${column}.`]);
+      }
+      await movedTo("the first cell", "alt+shift+Home", [`${COLUMNS[0]} column header.`, "Row 1, column 1."]);
+      for (const guess of [1, 2]) {
+        await movedTo(`guess ${guess}'s row`, "alt+shift+Down", [`${guess} row header.`, `Row ${guess + 1}, column 1.`]);
+      }
+      // The second guess's row as the model's game has it. Its code a digit
+      // a cell; Chromium gives a row header no column header, so that Orca
+      // says the code's header only in Firefox.
+      await movedTo("the second guess's code", "alt+shift+Right",
+        [...[...second.guess].map((digit) => `${digit}.`), "Row 3, column 2."]);
+      await movedTo("the second guess's answer", "alt+shift+Right",
+        [COLUMNS[2], paused(second.answer === "" ? "empty" : second.answer), "Row 3, column 3."]);
+      await movedTo("the codes left after it", "alt+shift+Right",
+        [COLUMNS[3], paused(String(second.left)), "Row 3, column 4."]);
     });
   });
 }
