@@ -93,7 +93,7 @@ class SpeechLog {
     this.rest = lines.pop();
     for (const line of lines) {
       const load = line.match(/ - EVENT MANAGER: document:load-complete for \[document web \| (.*?)\] in /);
-      if (load) this.loaded.push(load[1]);
+      if (load) this.loaded.push({ name: load[1], after: this.utterances.length });
       if (line.includes(" - EVENT MANAGER: Dequeued object:text-caret-moved ")) this.carets += 1;
       const start = line.indexOf(" - SPEECH OUTPUT: '");
       if (start !== -1) {
@@ -122,11 +122,17 @@ class SpeechLog {
     return this.utterances.slice(mark);
   }
 
-  // How many times a browser has told Orca that the document named `name`
-  // has loaded.
-  loadsOf(name) {
+  // How many pages browsers have told Orca were loaded: a mark for `loadsOf`.
+  get loadMark() {
     this.update();
-    return this.loaded.filter((n) => n === name).length;
+    return this.loaded.length;
+  }
+
+  // How many times since `loadMark` a browser has told Orca that the
+  // document named `name` has loaded.
+  loadsOf(name, loadMark) {
+    this.update();
+    return this.loaded.slice(loadMark).filter((load) => load.name === name).length;
   }
 
   // How many times a browser has told Orca that the caret moved.
@@ -155,7 +161,15 @@ class SpeechLog {
   async waitFor(what, mark, ready, { timeout = SPEECH_MS, quiet = QUIET_MS, wrong = () => null } = {}) {
     let said = [];
     let last = { count: -1, at: Date.now() };
-    const told = () => `; it said:\n${said.slice(-12).map((u) => `  ${JSON.stringify(u)}`).join("\n")}`;
+    // What Orca said last, and each page loaded meanwhile: a page said to
+    // be loaded again makes Orca read it from the top, if in browse mode.
+    const told = () => {
+      const shown = Math.max(0, said.length - 12);
+      const loads = this.loaded.filter((load) => load.after >= mark);
+      return `; it said:\n${said.slice(shown).map((u) => `  ${JSON.stringify(u)}`).join("\n")}` +
+        (loads.length === 0 ? "" : `\nand was told meanwhile that these pages had loaded: ${loads
+          .map((load) => `${JSON.stringify(load.name)} (after ${load.after - mark} of its utterances since the wait began)`).join(", ")}`);
+    };
     return until(() => {
       said = this.since(mark);
       if (ready(said)) return said;
@@ -390,6 +404,7 @@ async function startBrowser(engine, url, dir, environment, speech, atStart) {
       .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
   }
   const mark = speech.mark;
+  const loads = speech.loadMark;
   if (atStart) {
     const child = spawnGroup(...browserCommand(engine, profile, url, false),
       { stdio: "ignore", env: { ...environment, MOZ_CRASHREPORTER_DISABLE: "1" } });
@@ -405,9 +420,9 @@ async function startBrowser(engine, url, dir, environment, speech, atStart) {
   await windowNamed("Start", environment, child, engine);
   await speech.waitFor(`the button of ${engine}'s start page`, mark,
     (said) => said.some((u) => u.some((line) => line.includes(START_NAME))), { quiet: null });
-  await until(() => speech.loadsOf("Start") >= START_LOADS[engine],
+  await until(() => speech.loadsOf("Start", loads) >= START_LOADS[engine],
     () => `${engine} telling Orca ${START_LOADS[engine]} times that its start page has loaded ` +
-      `(${speech.loadsOf("Start")} so far)`, SPEECH_MS);
+      `(${speech.loadsOf("Start", loads)} so far)`, SPEECH_MS);
   const opened = speech.mark;
   await xdotool(environment, "key", "Return");
   await windowNamed("Kodrell", environment, child, engine);
