@@ -164,11 +164,11 @@ class SpeechLog {
     // What Orca said last, and each page loaded meanwhile: a page said to
     // be loaded again makes Orca read it from the top, if in browse mode.
     const told = () => {
-      const shown = Math.max(0, said.length - 12);
-      const loads = this.loaded.filter((load) => load.after >= mark);
-      return `; it said:\n${said.slice(shown).map((u) => `  ${JSON.stringify(u)}`).join("\n")}` +
-        (loads.length === 0 ? "" : `\nand was told meanwhile that these pages had loaded: ${loads
-          .map((load) => `${JSON.stringify(load.name)} (after ${load.after - mark} of its utterances since the wait began)`).join(", ")}`);
+      const last = said.slice(-12).map((u) => `  ${JSON.stringify(u)}`).join("\n");
+      const loads = this.loaded.filter((load) => load.after >= mark)
+        .map((load) => `${JSON.stringify(load.name)} (after ${load.after - mark} utterances)`);
+      return `; it said:\n${last}` +
+        (loads.length === 0 ? "" : `\nand was told meanwhile that these pages had loaded: ${loads.join(", ")}`);
     };
     return until(() => {
       said = this.since(mark);
