@@ -87,7 +87,7 @@ function groupMembers(pgid) {
 }
 
 // The processes this one started, and theirs, down the tree.
-export function descendants() {
+function descendants() {
   const all = processes();
   const found = [];
   let parents = new Set([process.pid]);
@@ -100,9 +100,24 @@ export function descendants() {
 }
 
 // Those of `list` (from descendants()) that still run, as "pid name".
-export function stillRunning(list) {
+function stillRunning(list) {
   const now = new Set(processes().map((p) => `${p.pid} ${p.start}`));
   return list.filter((p) => now.has(`${p.pid} ${p.start}`)).map((p) => `${p.pid} ${p.name}`);
+}
+
+// The ids of the processes this one has started so far: what
+// `closeLeavesNone` is not to count.
+export function processesSoFar() {
+  return new Set(descendants().map((p) => p.pid));
+}
+
+// Checks that `close()` ends every process started since `before`
+// (processesSoFar()), of which there must be some (`none` says so).
+export async function closeLeavesNone(before, close, none) {
+  const running = descendants().filter((p) => !before.has(p.pid));
+  assert.ok(running.length > 0, none);
+  await close();
+  assert.deepEqual(stillRunning(running), []);
 }
 
 // Ends a group: SIGTERM, then SIGKILL what is left after two seconds.

@@ -10,7 +10,7 @@
 import { after, before, describe, test as nodeTest } from "node:test";
 import assert from "node:assert/strict";
 import { installedApp, offlineApp } from "./app.mjs";
-import { ENGINES, descendants, launch, stillRunning } from "./engines.mjs";
+import { ENGINES, closeLeavesNone, launch, processesSoFar } from "./engines.mjs";
 import { ACCESS_SCENARIOS, CHROMIUM_ACCESS_SCENARIOS, KEYBOARD_SCENARIOS } from "./access.mjs";
 import { AIDS_SCENARIOS, endInOneStep, replayRefused } from "./mending.mjs";
 import { CHROMIUM_POLICY_SCENARIOS, POLICY_SCENARIOS } from "./policy.mjs";
@@ -28,7 +28,7 @@ export function engineSuite(engine) {
 
   before(async () => {
     site = await servedCopies();
-    ownProcesses = new Set(descendants().map((p) => p.pid));
+    ownProcesses = processesSoFar();
     browser = await launch(engine);
     console.log(`engine: ${browser.name}`);
   });
@@ -90,12 +90,10 @@ export function engineSuite(engine) {
     assert.deepEqual(browser.problems, []);
   });
 
-  test("closing the browser leaves no process of it, its driver or its display", async () => {
-    const running = descendants().filter((p) => !ownProcesses.has(p.pid));
-    assert.ok(running.length > 0, "no browser process was seen");
-    const closing = browser;
-    browser = null;
-    await closing.close();
-    assert.deepEqual(stillRunning(running), []);
-  });
+  test("closing the browser leaves no process of it, its driver or its display", () =>
+    closeLeavesNone(ownProcesses, () => {
+      const closing = browser;
+      browser = null;
+      return closing.close();
+    }, "no browser process was seen"));
 }

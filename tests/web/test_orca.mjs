@@ -16,7 +16,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import { createRequire } from "node:module";
 import { AGAIN, announcedGame } from "./access.mjs";
-import { descendants, stillRunning } from "./engines.mjs";
+import { closeLeavesNone, processesSoFar } from "./engines.mjs";
 import { startDesktop } from "./orca.mjs";
 import { CLOSING, CODES, PROMPT, TEXTS, answersFor, lastGuess, withQuery } from "./scenarios.mjs";
 import { CLOCK, PAGE, chooseSeed, failFast, loneCopy, modelGame } from "./site.mjs";
@@ -57,7 +57,7 @@ let ownProcesses;
 
 before(async () => {
   folder = loneCopy();
-  ownProcesses = new Set(descendants().map((p) => p.pid));
+  ownProcesses = processesSoFar();
   desktop = await startDesktop();
 });
 
@@ -256,11 +256,9 @@ for (const engine of ["chromium", "firefox"]) {
   });
 }
 
-test("closing the desktop leaves no process of it", async () => {
-  const running = descendants().filter((p) => !ownProcesses.has(p.pid));
-  assert.ok(running.length > 0, "no process of the desktop was seen");
-  const closing = desktop;
-  desktop = null;
-  await closing.close();
-  assert.deepEqual(stillRunning(running), []);
-});
+test("closing the desktop leaves no process of it", () =>
+  closeLeavesNone(ownProcesses, () => {
+    const closing = desktop;
+    desktop = null;
+    return closing.close();
+  }, "no process of the desktop was seen"));
